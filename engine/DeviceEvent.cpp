@@ -1,0 +1,24 @@
+#include "engine/DeviceEvent.h"
+
+#include <QCoreApplication>
+
+DeviceEvent::DeviceEvent(QEvent::Type type, int code) : QEvent(type), m_nCode(code)
+{
+}
+
+int DeviceEvent::Code() const
+{
+    Acquire();
+    return m_nCode;
+}
+
+void DeviceEvent::PostTo(QObject* receiver)
+{
+    m_bPublished.store(true, std::memory_order_release);
+    QCoreApplication::postEvent(receiver, this);
+}
+
+void DeviceEvent::Acquire() const
+{
+    (void)m_bPublished.load(std::memory_order_acquire);
+}
