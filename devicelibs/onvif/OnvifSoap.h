@@ -1,0 +1,74 @@
+#pragma once
+// SOAP 1.2 envelopes for the device service and the reading of its replies.
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace onvif
+{
+
+extern const char* const kDeviceNs; // http://www.onvif.org/ver10/device/wsdl
+extern const char* const kSchemaNs; // http://www.onvif.org/ver10/schema
+
+struct UsernameToken
+{
+    std::string user;
+    std::string password;
+    std::vector<uint8_t> nonce; // fresh random bytes per request
+    std::string created;        // xsd:dateTime in UTC, already shifted to the device's clock
+};
+
+// "YYYY-MM-DDTHH:MM:SSZ" of a UTC time.
+std::string FormatUtc(time_t t);
+
+// Envelope with bodyXml inside <s:Body>; with a token, a WS-Security header carrying PasswordDigest.
+// bodyXml uses the prefixes tds and tt, which the envelope declares.
+std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token);
+
+struct SoapReply
+{
+    enum Kind
+    {
+        NotSoap,
+        Ok,
+        Fault
+    };
+    Kind kind = NotSoap;
+    std::string faultCode;    // local name of Code/Value, e.g. "Sender"
+    std::string faultSubcode; // innermost Subcode/Value local name, e.g. "NotAuthorized"
+    std::string faultReason;
+    pugi::xml_document doc;
+    pugi::xml_node body; // first element inside Body (Ok only)
+};
+
+// Reads a reply of at most 1 MiB. Ok needs an Envelope with a Body holding an element.
+void ParseSoapReply(const char* data, size_t size, SoapReply& out);
+bool IsAuthFault(const SoapReply& reply);
+
+// Replies of the calls the library makes. Each returns false when the expected element is missing
+// or malformed, leaving the output untouched.
+bool ReadSystemDateAndTime(const SoapReply& reply, time_t& utc);
+
+struct NetInterface
+{
+    std::string token;
+    bool enabled = true;
+    bool ipv4Enabled = false;
+    bool dhcp = false;
+    uint8_t address[4] = {};
+    int prefix = -1;
+};
+bool ReadNetworkInterfaces(const SoapReply& reply, std::vector<NetInterface>& out);
+bool ReadDefaultGateway(const SoapReply& reply, uint8_t gateway[4]);
+// The first enabled HTTP port (0 when HTTP is listed without a usable port).
+bool ReadHttpPort(const SoapReply& reply, int& port);
+// First IPv4 DNS server (manual list first, then from DHCP); zero when none.
+bool ReadDns(const SoapReply& reply, bool& fromDhcp, uint8_t dns[4]);
+bool ReadRebootNeeded(const SoapReply& reply, bool& rebootNeeded);
+bool IsResponse(const SoapReply& reply, const char* localName);
+
+} // namespace onvif
