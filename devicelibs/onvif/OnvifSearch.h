@@ -1,0 +1,73 @@
+#pragma once
+// One WS-Discovery search window: Probes to the multicast group on every multicast-capable IPv4
+// interface (and to the configured unicast targets), answers delivered as search records, then
+// the end marker.
+
+#include "CallbackGate.h"
+
+#include "DevLibRecords.h"
+
+#include <asio.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace onvif
+{
+
+struct ProbeMatch;
+
+class OnvifSearch : public std::enable_shared_from_this<OnvifSearch>
+{
+public:
+    struct Params
+    {
+        DevLibSearchCallback callback = nullptr;
+        void* user = nullptr;
+        int probeCount = 2;
+        std::chrono::milliseconds window{2000};
+        std::vector<asio::ip::udp::endpoint> unicastTargets;
+        // Called for each device found, before its record is delivered (the library's path cache).
+        std::function<void(const ProbeMatch&)> onMatch;
+    };
+
+    explicit OnvifSearch(Params params);
+    void Start();
+    // No callback after it returns (unless called from the callback itself, then after it returns).
+    void Stop();
+    void Join();
+
+    static std::vector<asio::ip::address_v4> MulticastInterfaces();
+    static std::vector<asio::ip::udp::endpoint> ParseTargets(const char* text);
+    static void FillRecord(const ProbeMatch& match, SdkSearchRecord& record);
+
+private:
+    void Run();
+    void SendProbes();
+    void Receive();
+    void Deliver(const SdkSearchRecord* record);
+
+    Params m_params;
+    CallbackGate m_gate;
+    asio::io_context m_io;
+    asio::ip::udp::socket m_socket;
+    asio::steady_timer m_probeTimer;
+    asio::steady_timer m_endTimer;
+    std::string m_messageId;
+    std::string m_probe;
+    int m_probesSent = 0;
+    std::vector<asio::ip::address_v4> m_interfaces;
+    std::set<std::string> m_seen;
+    std::vector<char> m_buffer;
+    asio::ip::udp::endpoint m_sender;
+    std::thread m_thread;
+    std::mutex m_threadMutex;
+};
+
+} // namespace onvif

@@ -1,0 +1,323 @@
+#include "OnvifSession.h"
+
+#include "OnvifCrypto.h"
+#include "OnvifXml.h"
+
+#include <openssl/crypto.h>
+
+#include <chrono>
+#include <cstring>
+
+namespace onvif
+{
+
+namespace
+{
+
+std::string Action(const char* name)
+{
+    return std::string(kDeviceNs) + "/" + name;
+}
+
+uint32_t MaskOf(int prefix)
+{
+    return prefix <= 0 ? 0u : (prefix >= 32 ? 0xFFFFFFFFu : ~((1u << (32 - prefix)) - 1u));
+}
+
+uint32_t HostOrder(const uint8_t a[4])
+{
+    return (uint32_t(a[0]) << 24) | (uint32_t(a[1]) << 16) | (uint32_t(a[2]) << 8) | uint32_t(a[3]);
+}
+
+void ToBytes(uint32_t v, uint8_t out[4])
+{
+    out[0] = uint8_t(v >> 24);
+    out[1] = uint8_t(v >> 16);
+    out[2] = uint8_t(v >> 8);
+    out[3] = uint8_t(v);
+}
+
+// -1 when the mask is not contiguous.
+int PrefixOf(const uint8_t mask[4])
+{
+    const uint32_t m = HostOrder(mask);
+    int p = 0;
+    while (p < 32 && (m & (0x80000000u >> p)))
+        ++p;
+    return MaskOf(p) == m ? p : -1;
+}
+
+bool IsZero(const uint8_t a[4])
+{
+    return HostOrder(a) == 0;
+}
+
+bool IsUnicastHost(const uint8_t a[4])
+{
+    const uint32_t v = HostOrder(a);
+    return v != 0 && v != 0xFFFFFFFFu && (a[0] < 224);
+}
+
+} // namespace
+
+OnvifSession::OnvifSession(Params params) : m_params(std::move(params)), m_http(&m_cancelled) {}
+
+OnvifSession::~OnvifSession()
+{
+    if (!m_params.password.empty())
+        OPENSSL_cleanse(&m_params.password[0], m_params.password.size());
+}
+
+void OnvifSession::Start()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    std::shared_ptr<OnvifSession> self = shared_from_this();
+    m_thread = std::thread([self] { self->RunLogin(); });
+}
+
+void OnvifSession::Stop()
+{
+    m_cancelled = true;
+    m_gate.Close();
+}
+
+void OnvifSession::Join()
+{
+    std::lock_guard<std::mutex> lock(m_threadMutex);
+    if (!m_thread.joinable())
+        return;
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach();
+    else
+        m_thread.join();
+}
+
+void OnvifSession::RunLogin()
+{
+    const int code = Login();
+    m_state = code == DEVLIB_STATUS_LOGGED_IN ? 1 : 2;
+    Report(code);
+}
+
+void OnvifSession::Report(int code)
+{
+    if (!m_params.callback || !m_gate.Enter())
+        return;
+    m_params.callback(code, m_params.user_ptr);
+    m_gate.Leave();
+}
+
+std::string OnvifSession::Url() const
+{
+    return "http://" + m_params.ip + ":" + std::to_string(m_params.port) + m_params.path;
+}
+
+OnvifSession::CallResult OnvifSession::Call(const char* action, const std::string& body, bool authenticated,
+                                            SoapReply& reply)
+{
+    std::lock_guard<std::mutex> lock(m_callMutex);
+    if (m_cancelled)
+        return CallUnreachable;
+    std::string envelope;
+    if (authenticated)
+    {
+        UsernameToken token;
+        token.user = m_params.user;
+        token.password = m_params.password;
+        token.nonce.resize(16);
+        if (!RandomBytes(token.nonce.data(), token.nonce.size()))
+            return CallInternal;
+        token.created = FormatUtc(std::time(nullptr) + m_clockOffset.load());
+        envelope = BuildEnvelope(body, &token);
+        OPENSSL_cleanse(&token.password[0], token.password.size());
+    }
+    else
+    {
+        envelope = BuildEnvelope(body, nullptr);
+    }
+    static const std::string none;
+    const OnvifHttp::Response r = m_http.Post(Url(), Action(action), envelope, authenticated ? m_params.user : none,
+                                              authenticated ? m_params.password : none, m_params.timeoutSeconds);
+    if (r.outcome == OnvifHttp::Unreachable)
+        return CallUnreachable;
+    if (r.outcome != OnvifHttp::Ok)
+        return CallUnreadable;
+    ParseSoapReply(r.body.data(), r.body.size(), reply);
+    if (r.status == 401 || IsAuthFault(reply))
+        return CallAuthRejected;
+    if (reply.kind == SoapReply::Fault)
+        return CallFault;
+    if (reply.kind != SoapReply::Ok || r.status < 200 || r.status >= 300)
+        return CallUnreadable;
+    return CallOk;
+}
+
+int OnvifSession::Login()
+{
+    uint8_t ip[4];
+    if (!ParseIpv4Text(m_params.ip, ip) || m_params.user.empty() || m_params.port < 1 || m_params.port > 65535)
+        return DEVLIB_STATUS_MISSING_DATA;
+    SoapReply reply;
+    // The device's clock: its UsernameToken check needs our Created within its window.
+    CallResult rc = Call("GetSystemDateAndTime", "<tds:GetSystemDateAndTime/>", false, reply);
+    if (rc == CallUnreachable)
+        return DEVLIB_STATUS_CONNECTION_LOST;
+    time_t deviceUtc = 0;
+    if (rc == CallOk && ReadSystemDateAndTime(reply, deviceUtc))
+        m_clockOffset = static_cast<long>(deviceUtc - std::time(nullptr));
+    rc = Call("GetDeviceInformation", "<tds:GetDeviceInformation/>", true, reply);
+    switch (rc)
+    {
+    case CallOk:
+        return IsResponse(reply, "GetDeviceInformationResponse") ? DEVLIB_STATUS_LOGGED_IN
+                                                                   : DEVLIB_STATUS_CLOSED;
+    case CallAuthRejected: return DEVLIB_STATUS_LOGIN_FAILED;
+    case CallUnreachable: return DEVLIB_STATUS_CONNECTION_LOST;
+    case CallUnreadable: return DEVLIB_STATUS_CLOSED;
+    default: return DEVLIB_STATUS_OTHER_ERROR;
+    }
+}
+
+bool OnvifSession::ReadNetState(NetState& state, const char* preferredToken)
+{
+    SoapReply reply;
+    std::vector<NetInterface> list;
+    if (Call("GetNetworkInterfaces", "<tds:GetNetworkInterfaces/>", true, reply) != CallOk ||
+        !ReadNetworkInterfaces(reply, list) || list.empty())
+        return false;
+    const NetInterface* chosen = nullptr;
+    for (const NetInterface& ni : list)
+    {
+        if (preferredToken && *preferredToken && ni.token == preferredToken)
+        {
+            chosen = &ni;
+            break;
+        }
+    }
+    for (const NetInterface& ni : list)
+    {
+        if (!chosen && ni.enabled && ni.ipv4Enabled)
+            chosen = &ni;
+    }
+    state.iface = chosen ? *chosen : list.front();
+    if (Call("GetNetworkDefaultGateway", "<tds:GetNetworkDefaultGateway/>", true, reply) != CallOk ||
+        !ReadDefaultGateway(reply, state.gateway))
+        return false;
+    if (Call("GetNetworkProtocols", "<tds:GetNetworkProtocols/>", true, reply) != CallOk ||
+        !ReadHttpPort(reply, state.httpPort))
+        return false;
+    // DNS is optional for the record; a device that does not answer it keeps it zero.
+    state.dnsKnown = Call("GetDNS", "<tds:GetDNS/>", true, reply) == CallOk &&
+                     ReadDns(reply, state.dnsFromDhcp, state.dns);
+    return true;
+}
+
+bool OnvifSession::QueryNet(OnvifNetRecord& record)
+{
+    if (m_state != 1)
+        return false;
+    NetState st;
+    if (!ReadNetState(st, nullptr))
+        return false;
+    record.size = static_cast<int32_t>(sizeof(OnvifNetRecord));
+    std::memcpy(record.ip, st.iface.address, 4);
+    ToBytes(MaskOf(st.iface.prefix < 0 ? 0 : st.iface.prefix), record.netmask);
+    std::memcpy(record.gateway, st.gateway, 4);
+    // reserved16 carries the first DNS server.
+    std::memcpy(record.reserved16, st.dns, 4);
+    record.port = st.httpPort > 0 ? st.httpPort : m_params.port;
+    record.netMode = st.iface.dhcp ? 0 : 2;
+    std::memset(record.interfaceToken, 0, sizeof record.interfaceToken);
+    std::memcpy(record.interfaceToken, st.iface.token.data(),
+                std::min(st.iface.token.size(), sizeof record.interfaceToken - 1));
+    return true;
+}
+
+bool OnvifSession::CheckNetRecord(const OnvifNetRecord& r)
+{
+    if (r.port < 0 || r.port > 65535)
+        return false;
+    if (r.netMode == 0)
+        return true;
+    const int prefix = PrefixOf(r.netmask);
+    if (!IsUnicastHost(r.ip) || prefix < 1)
+        return false;
+    const uint32_t host = HostOrder(r.ip) & ~MaskOf(prefix);
+    if (prefix <= 30 && (host == 0 || host == (~MaskOf(prefix))))
+        return false; // network or broadcast address of its own subnet
+    if (!IsZero(r.gateway) && !IsUnicastHost(r.gateway))
+        return false;
+    return true;
+}
+
+bool OnvifSession::SetNet(const OnvifNetRecord& record)
+{
+    if (m_state != 1 || !CheckNetRecord(record))
+        return false;
+    char token[sizeof record.interfaceToken + 1] = {};
+    std::memcpy(token, record.interfaceToken, sizeof record.interfaceToken);
+    NetState cur;
+    if (!ReadNetState(cur, token))
+        return false;
+    const bool dhcp = record.netMode == 0;
+    SoapReply reply;
+    if (!dhcp)
+    {
+        if (!IsZero(record.reserved16) && (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.reserved16, 4)))
+        {
+            const std::string body = "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual><tt:Type>IPv4</tt:Type>"
+                                     "<tt:IPv4Address>" + FormatIpv4Bytes(record.reserved16) +
+                                     "</tt:IPv4Address></tds:DNSManual></tds:SetDNS>";
+            if (Call("SetDNS", body, true, reply) != CallOk)
+                return false;
+        }
+        if (!IsZero(record.gateway) && std::memcmp(cur.gateway, record.gateway, 4) != 0)
+        {
+            const std::string body = "<tds:SetNetworkDefaultGateway><tds:IPv4Address>" +
+                                     FormatIpv4Bytes(record.gateway) +
+                                     "</tds:IPv4Address></tds:SetNetworkDefaultGateway>";
+            if (Call("SetNetworkDefaultGateway", body, true, reply) != CallOk)
+                return false;
+        }
+    }
+    if (record.port != 0 && record.port != cur.httpPort)
+    {
+        const std::string body = "<tds:SetNetworkProtocols><tds:NetworkProtocols><tt:Name>HTTP</tt:Name>"
+                                 "<tt:Enabled>true</tt:Enabled><tt:Port>" + std::to_string(record.port) +
+                                 "</tt:Port></tds:NetworkProtocols></tds:SetNetworkProtocols>";
+        if (Call("SetNetworkProtocols", body, true, reply) != CallOk)
+            return false;
+        // The device serves on the new port from now on.
+        std::lock_guard<std::mutex> lock(m_callMutex);
+        m_params.port = record.port;
+    }
+    bool rebootNeeded = false;
+    const int prefix = PrefixOf(record.netmask);
+    const bool ifaceChanged = dhcp != cur.iface.dhcp ||
+                              (!dhcp && (std::memcmp(cur.iface.address, record.ip, 4) != 0 || cur.iface.prefix != prefix));
+    if (ifaceChanged)
+    {
+        std::string body = "<tds:SetNetworkInterfaces><tds:InterfaceToken>" + XmlEscape(cur.iface.token) +
+                           "</tds:InterfaceToken><tds:NetworkInterface><tt:Enabled>true</tt:Enabled>"
+                           "<tt:IPv4><tt:Enabled>true</tt:Enabled>";
+        if (dhcp)
+            body += "<tt:DHCP>true</tt:DHCP>";
+        else
+            body += "<tt:Manual><tt:Address>" + FormatIpv4Bytes(record.ip) + "</tt:Address><tt:PrefixLength>" +
+                    std::to_string(prefix) + "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP>";
+        body += "</tt:IPv4></tds:NetworkInterface></tds:SetNetworkInterfaces>";
+        if (Call("SetNetworkInterfaces", body, true, reply) != CallOk || !ReadRebootNeeded(reply, rebootNeeded))
+            return false;
+        if (!rebootNeeded && !dhcp)
+        {
+            // Applied at once: the device now answers at its new address.
+            std::lock_guard<std::mutex> lock(m_callMutex);
+            m_params.ip = FormatIpv4Bytes(record.ip);
+        }
+    }
+    if (rebootNeeded && Call("SystemReboot", "<tds:SystemReboot/>", true, reply) != CallOk)
+        return false;
+    return true;
+}
+
+} // namespace onvif

@@ -1,0 +1,90 @@
+#pragma once
+// One ONVIF device session: the login runs on its own thread and reports one status code; the
+// network queries and sets then run on the caller's thread.
+
+#include "CallbackGate.h"
+#include "OnvifHttp.h"
+#include "OnvifSoap.h"
+
+#include "DevLibRecords.h"
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace onvif
+{
+
+class OnvifSession : public std::enable_shared_from_this<OnvifSession>
+{
+public:
+    struct Params
+    {
+        std::string ip;
+        int port = 0;
+        std::string path;
+        std::string user;
+        std::string password;
+        DevLibStatusCallback callback = nullptr;
+        void* user_ptr = nullptr;
+        int timeoutSeconds = 2;
+    };
+
+    enum CallResult
+    {
+        CallOk,
+        CallFault,
+        CallAuthRejected,
+        CallUnreachable,
+        CallUnreadable,
+        CallInternal
+    };
+
+    explicit OnvifSession(Params params);
+    ~OnvifSession();
+
+    // Starts the login thread.
+    void Start();
+    // No callback after it returns; the login thread ends on its own (see Join).
+    void Stop();
+    void Join();
+
+    bool QueryNet(OnvifNetRecord& record);
+    bool SetNet(const OnvifNetRecord& record);
+
+    // Validation of a record before anything is sent (exposed for tests).
+    static bool CheckNetRecord(const OnvifNetRecord& record);
+
+private:
+    struct NetState
+    {
+        NetInterface iface;
+        uint8_t gateway[4] = {};
+        int httpPort = 0;
+        bool dnsKnown = false;
+        bool dnsFromDhcp = false;
+        uint8_t dns[4] = {};
+    };
+
+    void RunLogin();
+    int Login();
+    void Report(int code);
+    CallResult Call(const char* action, const std::string& body, bool authenticated, SoapReply& reply);
+    bool ReadNetState(NetState& state, const char* preferredToken);
+    std::string Url() const;
+
+    Params m_params;
+    std::atomic<bool> m_cancelled{false};
+    CallbackGate m_gate;
+    std::mutex m_callMutex; // one request at a time on the connection context
+    OnvifHttp m_http;
+    std::atomic<long> m_clockOffset{0};
+    std::atomic<int> m_state{0}; // 0 starting, 1 open, 2 failed
+    std::thread m_thread;
+    std::mutex m_threadMutex;
+};
+
+} // namespace onvif
