@@ -16,6 +16,7 @@
 
 class DeviceEvent;
 class QTimer;
+class WorkThreadPool;
 class httpRequest;
 
 constexpr int STATUS_SLOT_COUNT = 14;
@@ -110,8 +111,9 @@ public:
     // delivered (or dropped with the device's pending events). A null device drops it.
     static void PostEvent(DeviceInfo* device, DeviceEvent* event);
     // Queues a task entry or operation body for the device on the work pool; the task holds
-    // a use until it has run or was dropped. Returns what the pool returns.
-    static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority);
+    // a use until it has run or was dropped. Returns what the pool returns. A null pool
+    // means the process-wide one.
+    static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority, WorkThreadPool* pool = nullptr);
 
 public:
     SearchDevRsp m_searchRsp;
@@ -222,9 +224,11 @@ public:
 
 private:
     void CopySearchRecord(const void* record, size_t size, bool onvif);
+    void SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway, const QString& mask,
+                          int netMode);
     QString RecordText(const char* field, size_t width) const;
 
-    // 1 for the owner's use until Retire(); the object is deleted when it reaches 0.
+    // Uses plus 1 for the owner until Retire(); the object is deleted when it reaches 0.
     std::atomic<int> m_nUseCount{1};
     std::atomic<bool> m_bRetired{false};
 };

@@ -1,0 +1,104 @@
+#include "engine/DeviceInfoMng.h"
+
+#include "engine/DeviceInfo.h"
+
+#include <QSet>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace
+{
+std::mutex g_creationMutex;
+std::atomic<DeviceInfoMng*> g_instance{nullptr};
+} // namespace
+
+DeviceInfoMng* DeviceInfoMng::Instance()
+{
+    DeviceInfoMng* manager = g_instance.load(std::memory_order_acquire);
+    if (manager == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(g_creationMutex);
+        manager = g_instance.load(std::memory_order_relaxed);
+        if (manager == nullptr)
+        {
+            manager = new DeviceInfoMng();
+            g_instance.store(manager, std::memory_order_release);
+            std::atexit(&DeviceInfoMng::DestroyInstance);
+        }
+    }
+    return manager;
+}
+
+void DeviceInfoMng::DestroyInstance()
+{
+    delete g_instance.exchange(nullptr);
+}
+
+DeviceInfoMng::DeviceInfoMng() = default;
+
+DeviceInfoMng::~DeviceInfoMng() = default;
+
+void DeviceInfoMng::AppendDevices(const QList<DeviceInfo*>& devices)
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_listDevices.append(devices);
+}
+
+void DeviceInfoMng::AppendRemoteDevices(const QList<DeviceInfo*>& devices)
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    m_listRemoteDevices.append(devices);
+}
+
+void DeviceInfoMng::SetDevices(const QList<DeviceInfo*>& devices)
+{
+    Replace(m_listDevices, devices, m_listMutex);
+}
+
+void DeviceInfoMng::SetRemoteDevices(const QList<DeviceInfo*>& devices)
+{
+    Replace(m_listRemoteDevices, devices, m_listMutex);
+}
+
+void DeviceInfoMng::Replace(QList<DeviceInfo*>& list, const QList<DeviceInfo*>& devices, std::mutex& mutex)
+{
+    QList<DeviceInfo*> old;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        old.swap(list);
+        list = devices;
+    }
+    // Retired outside the lock (the innermost one): a device still in use is deleted when its
+    // last use ends, an idle one on the next turn of the event loop.
+    const QSet<DeviceInfo*> kept(devices.begin(), devices.end());
+    for (DeviceInfo* device : old)
+    {
+        if (device != nullptr && !kept.contains(device))
+            device->Retire();
+    }
+}
+
+void DeviceInfoMng::ResetAllStatus()
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    for (DeviceInfo* device : m_listDevices)
+    {
+        device->m_nStatus[0].store(-1);
+        const int slot = DeviceInfo::StatusSlot(device->m_nOperation.load());
+        if (slot != 0)
+            device->m_nStatus[slot].store(-1);
+    }
+}
+
+QList<DeviceInfo*> DeviceInfoMng::GetDevices() const
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    return m_listDevices;
+}
+
+QList<DeviceInfo*> DeviceInfoMng::GetRemoteDevices() const
+{
+    std::lock_guard<std::mutex> lock(m_listMutex);
+    return m_listRemoteDevices;
+}
