@@ -139,14 +139,12 @@ void OnvifSearch::Deliver(const SdkSearchRecord* record)
 
 void OnvifSearch::Run()
 {
-    m_messageId = NewMessageId();
-    m_probe = BuildProbe(m_messageId);
     m_interfaces = MulticastInterfaces();
     asio::error_code ec;
     m_socket.open(asio::ip::udp::v4(), ec);
     if (!ec)
         m_socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), 0), ec);
-    if (!ec && !m_messageId.empty())
+    if (!ec)
     {
         // A thousand devices answer within a few milliseconds; give the kernel room for them.
         const int want = 8 << 20;
@@ -170,15 +168,19 @@ void OnvifSearch::Run()
 void OnvifSearch::SendProbes()
 {
     asio::error_code ec;
+    const std::string id = NewMessageId();
+    if (!id.empty())
+        m_messageIds.insert(id);
+    const std::string probe = BuildProbe(id);
     const asio::ip::udp::endpoint group(asio::ip::make_address_v4(kDiscoveryGroup), kDiscoveryPort);
     for (const auto& iface : m_interfaces)
     {
         m_socket.set_option(asio::ip::multicast::outbound_interface(iface), ec);
         if (!ec)
-            m_socket.send_to(asio::buffer(m_probe), group, 0, ec);
+            m_socket.send_to(asio::buffer(probe), group, 0, ec);
     }
     for (const auto& target : m_params.unicastTargets)
-        m_socket.send_to(asio::buffer(m_probe), target, 0, ec);
+        m_socket.send_to(asio::buffer(probe), target, 0, ec);
     ++m_probesSent;
     if (m_probesSent >= m_params.probeCount)
         return;
@@ -199,7 +201,9 @@ void OnvifSearch::Receive()
                                     if (!e)
                                     {
                                         std::vector<ProbeMatch> matches;
-                                        if (ParseProbeMatches(m_buffer.data(), n, m_messageId, matches))
+                                        std::string relatesTo;
+                                        if (ParseProbeMatches(m_buffer.data(), n, relatesTo, matches) &&
+                                            m_messageIds.count(relatesTo))
                                         {
                                             for (const ProbeMatch& m : matches)
                                             {

@@ -59,8 +59,7 @@ private:
     asio::ip::udp::socket m_socket;
     asio::steady_timer m_probeTimer;
     asio::steady_timer m_endTimer;
-    std::string m_messageId;
-    std::string m_probe;
+    std::set<std::string> m_messageIds; // every round has its own, so lost replies are asked again
     int m_probesSent = 0;
     std::vector<asio::ip::address_v4> m_interfaces;
     std::set<std::string> m_seen;

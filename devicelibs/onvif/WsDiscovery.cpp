@@ -123,10 +123,10 @@ static void ReadScopes(const std::string& scopes, ProbeMatch& m)
     }
 }
 
-bool ParseProbeMatches(const char* data, size_t size, const std::string& relatesTo,
-                       std::vector<ProbeMatch>& out)
+bool ParseProbeMatches(const char* data, size_t size, std::string& relatesTo, std::vector<ProbeMatch>& out)
 {
     out.clear();
+    relatesTo.clear();
     if (!data || size == 0 || size > 65536)
         return false;
     pugi::xml_document doc;
@@ -136,7 +136,8 @@ bool ParseProbeMatches(const char* data, size_t size, const std::string& relates
     if (!env || std::strcmp(LocalName(env.name()), "Envelope") != 0)
         return false;
     pugi::xml_node header = Child(env, "Header");
-    if (relatesTo.empty() || ChildText(header, "RelatesTo") != relatesTo)
+    const std::string relates = ChildText(header, "RelatesTo");
+    if (relates.empty() || relates.size() > 256)
         return false;
     pugi::xml_node matches = Child(Child(env, "Body"), "ProbeMatches");
     if (!matches)
@@ -161,6 +162,7 @@ bool ParseProbeMatches(const char* data, size_t size, const std::string& relates
         ReadScopes(ChildText(n, "Scopes"), m);
         out.push_back(m);
     }
+    relatesTo = relates;
     return true;
 }
 

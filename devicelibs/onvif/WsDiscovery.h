@@ -21,10 +21,10 @@ struct ProbeMatch
     std::string hardware;            // "hardware/" scope, percent-decoded
 };
 
-// Reads one datagram. Returns false unless it is a ProbeMatches whose RelatesTo equals relatesTo;
-// matches without an http XAddr on an IPv4 host are left out, so the list may be empty.
-bool ParseProbeMatches(const char* data, size_t size, const std::string& relatesTo,
-                       std::vector<ProbeMatch>& out);
+// Reads one datagram. Returns false unless it is a ProbeMatches with a RelatesTo (given back for the
+// caller to match against its MessageIDs); matches without an http XAddr on an IPv4 host are left
+// out, so the list may be empty.
+bool ParseProbeMatches(const char* data, size_t size, std::string& relatesTo, std::vector<ProbeMatch>& out);
 
 // Splits "http://a.b.c.d[:port][/path]"; false for other schemes, host names and IPv6.
 bool SplitHttpUrl(const std::string& url, std::string& host, int& port, std::string& path);
