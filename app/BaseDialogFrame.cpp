@@ -1,0 +1,6 @@
+#include "app/BaseDialogFrame.h"
+
+BaseDialogFrame::BaseDialogFrame(QWidget *parent)
+    : QWidget(parent)
+{
+}

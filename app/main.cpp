@@ -1,0 +1,22 @@
+#include "app/AppStartup.h"
+#include "platform/MiniDumper.h"
+
+#include <QApplication>
+#include <QTextCodec>
+
+int main(int argc, char *argv[])
+{
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    MiniDumper dumper(true);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("utf8"));
+    QApplication app(argc, argv);
+
+    int code = 0;
+    {
+        AppStartup startup(app);
+        startup.ShowMainFrame();
+        code = app.exec();
+        startup.Shutdown();
+    }
+    return code;
+}
