@@ -8,7 +8,8 @@
 //
 // Convention for text ids (a test scans the sources for it): call GetLangText(<number>) with
 // a literal where you can; where an id sits in a table or is passed around, wrap the literal
-// in TextId(<number>) (or name a constexpr array k...TextIds holding plain literals). The test
+// in TextId(<number>) (or name a constexpr array k...TextIds holding plain literals,
+// a negative entry meaning no text). The test
 // then checks that every such id has a text in every shipped language file.
 constexpr int TextId(int id) { return id; }
 
