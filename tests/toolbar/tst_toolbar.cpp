@@ -19,6 +19,7 @@
 
 using Tab = ToolBarFrame::Tab;
 Q_DECLARE_METATYPE(QVector<int>)
+Q_DECLARE_METATYPE(QVector<ToolBarFrame::Tab>)
 
 class TestToolBar : public QObject
 {
