@@ -149,12 +149,12 @@ const QVector<int> &ColumnSets::HeaderIds(int pageMode, int edition)
 
 int ColumnSets::StatusSlot(int pageMode, int edition)
 {
-    static const int slots[15] = {10, 12, 0, 5, 2, 3, 4, 11, 7, 9, 6, 8, 1, 0, 13};
+    static const int kSlots[15] = {10, 12, 0, 5, 2, 3, 4, 11, 7, 9, 6, 8, 1, 0, 13};
     if (pageMode == 14 && (edition == 0 || edition == 33))
         return 0;
     if (pageMode < 0 || pageMode >= 15)
         return 0;
-    return slots[pageMode];
+    return kSlots[pageMode];
 }
 
 QVariant ColumnSets::Foreground(int edition, int column)
