@@ -6,6 +6,11 @@ DeviceEvent::DeviceEvent(QEvent::Type type, int code) : QEvent(type), m_nCode(co
 {
 }
 
+DeviceEvent::~DeviceEvent()
+{
+    Acquire(); // Qt deletes the event on the receiving thread
+}
+
 int DeviceEvent::Code() const
 {
     Acquire();

@@ -17,6 +17,8 @@ class QObject;
 class DeviceEvent : public QEvent
 {
 public:
+    ~DeviceEvent() override;
+
     int Code() const;
 
     // Publishes the event and posts it at normal priority; Qt deletes it after delivery.

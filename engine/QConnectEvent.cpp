@@ -9,6 +9,11 @@ QConnectEvent::QConnectEvent(QEvent::Type type, int code, const WebSession& sess
 {
 }
 
+QConnectEvent::~QConnectEvent()
+{
+    Acquire(); // before the session texts are destroyed
+}
+
 bool QConnectEvent::HasWebSession() const
 {
     Acquire();

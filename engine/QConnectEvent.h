@@ -21,6 +21,7 @@ class QConnectEvent : public DeviceEvent
 public:
     QConnectEvent(QEvent::Type type, int code);
     QConnectEvent(QEvent::Type type, int code, const WebSession& session);
+    ~QConnectEvent() override;
 
     bool HasWebSession() const;
     const WebSession& Session() const;

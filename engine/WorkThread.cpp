@@ -2,9 +2,30 @@
 
 #include "engine/WorkThreadPool.h"
 
-WorkThread::WorkThread(WorkThreadPool* pool, int index, QObject* parent)
-    : QThread(parent), m_pPool(pool), m_nIndex(index)
+#include <pthread.h>
+
+WorkThread::WorkThread(WorkThreadPool* pool, int index) : m_pPool(pool), m_nIndex(index)
 {
+}
+
+WorkThread::~WorkThread()
+{
+    if (m_thread.joinable())
+        m_thread.detach(); // still inside a task that never ended; the process is ending
+}
+
+void WorkThread::Start()
+{
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), ("work-" + std::to_string(m_nIndex)).c_str());
+        run();
+    });
+}
+
+void WorkThread::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void WorkThread::HandOver(const WorkTask& task)

@@ -3,6 +3,7 @@
 #include "engine/WorkThread.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -40,12 +41,11 @@ WorkThreadPool::WorkThreadPool(int threadCount)
     for (int i = 0; i < m_nThreadCount; ++i)
     {
         auto* worker = new WorkThread(this, i);
-        worker->setObjectName(QStringLiteral("work-%1").arg(i));
         m_workers.push_back(worker);
         m_idleStack.push_back(worker);
     }
     for (WorkThread* worker : m_workers)
-        worker->start(QThread::InheritPriority);
+        worker->Start();
 }
 
 WorkThreadPool::~WorkThreadPool()
@@ -54,7 +54,7 @@ WorkThreadPool::~WorkThreadPool()
         return; // a worker is still inside a task: its objects must outlive it
     for (WorkThread* worker : m_workers)
     {
-        worker->wait();
+        worker->Join();
         delete worker;
     }
 }
