@@ -7,7 +7,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -20,7 +19,7 @@ const char kFallbackLanguage[] = "ENU.xml";
 constexpr int kAutoRefreshMs = 5000;
 
 std::atomic<LKAppSetting *> s_pInstance{nullptr};
-QMutex s_mtxInstance;
+std::mutex s_mtxInstance;
 bool s_bExitHandlerSet = false;
 
 QString s_strConfigDirOverride;
@@ -33,7 +32,7 @@ LKAppSetting *LKAppSetting::Instance()
     LKAppSetting *p = s_pInstance.load(std::memory_order_acquire);
     if (p)
         return p;
-    QMutexLocker lock(&s_mtxInstance);
+    std::lock_guard<std::mutex> lock(s_mtxInstance);
     p = s_pInstance.load(std::memory_order_relaxed);
     if (!p) {
         p = new LKAppSetting;
@@ -48,7 +47,7 @@ LKAppSetting *LKAppSetting::Instance()
 
 void LKAppSetting::ReleaseInstance()
 {
-    QMutexLocker lock(&s_mtxInstance);
+    std::lock_guard<std::mutex> lock(s_mtxInstance);
     delete s_pInstance.exchange(nullptr);
 }
 
@@ -263,20 +262,20 @@ void LKAppSetting::AddReceiver(QObject *receiver)
 {
     if (!receiver)
         return;
-    QMutexLocker lock(&m_mtxReceivers);
+    std::lock_guard<std::mutex> lock(m_mtxReceivers);
     if (!m_vecReceivers.contains(receiver))
         m_vecReceivers.append(receiver);
 }
 
 void LKAppSetting::RemoveReceiver(QObject *receiver)
 {
-    QMutexLocker lock(&m_mtxReceivers);
+    std::lock_guard<std::mutex> lock(m_mtxReceivers);
     m_vecReceivers.removeAll(receiver);
 }
 
 QVector<QObject *> LKAppSetting::Receivers() const
 {
-    QMutexLocker lock(&m_mtxReceivers);
+    std::lock_guard<std::mutex> lock(m_mtxReceivers);
     return m_vecReceivers;
 }
 
@@ -284,7 +283,7 @@ void LKAppSetting::PostToReceivers(QEvent::Type type)
 {
     // Posted under the lock: a receiver that removes itself before it dies is never
     // posted to afterwards.
-    QMutexLocker lock(&m_mtxReceivers);
+    std::lock_guard<std::mutex> lock(m_mtxReceivers);
     for (QObject *receiver : qAsConst(m_vecReceivers))
         QCoreApplication::postEvent(receiver, new QEvent(type));
 }

@@ -3,13 +3,13 @@
 #include "app/core/AppEvents.h"
 #include "app/core/LanguageTable.h"
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
 #include <atomic>
+#include <mutex>
 
 class QTimer;
 
@@ -96,7 +96,7 @@ private:
     void PostToReceivers(QEvent::Type type);
     void ApplyEdition();
 
-    mutable QMutex m_mtxReceivers;
+    mutable std::mutex m_mtxReceivers;
     QVector<QObject *> m_vecReceivers; // registration order, no duplicates, not owned
     bool m_bHasCursel = false;
     int m_nSavedCursel = -1;

@@ -2,14 +2,16 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QReadWriteLock>
 #include <QXmlStreamReader>
+
+#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
 // Guards the table pointer and the table's texts: a reload on the GUI thread and a read on
 // a worker exclude each other.
-QReadWriteLock g_lockTable;
+std::shared_mutex g_lockTable;
 LanguageTable *g_pLanguageTable = nullptr;
 
 } // namespace
@@ -38,9 +40,15 @@ bool LanguageTable::Load(const QString &path)
         return false;
     QStringList texts = ParseTexts(file.readAll());
     // Parsed outside the lock; only the swap is exclusive.
-    QWriteLocker lock(this == g_pLanguageTable ? &g_lockTable : nullptr);
-    m_listTexts.swap(texts);
-    m_nCount = m_listTexts.size();
+    if (this == g_pLanguageTable) {
+        std::unique_lock<std::shared_mutex> lock(g_lockTable);
+        m_listTexts.swap(texts);
+        m_nCount = m_listTexts.size();
+    } else {
+        m_listTexts.swap(texts);
+        m_nCount = m_listTexts.size();
+    }
+    // The old texts are freed here, outside the lock.
     return true;
 }
 
@@ -62,7 +70,7 @@ void CreateLanguageTable(const QString &path)
     table->Load(path);
     LanguageTable *old = nullptr;
     {
-        QWriteLocker lock(&g_lockTable);
+        std::unique_lock<std::shared_mutex> lock(g_lockTable);
         old = g_pLanguageTable;
         g_pLanguageTable = table;
     }
@@ -73,7 +81,7 @@ void ReloadLanguageTable(const QString &path)
 {
     LanguageTable *table = nullptr;
     {
-        QReadLocker lock(&g_lockTable);
+        std::shared_lock<std::shared_mutex> lock(g_lockTable);
         table = g_pLanguageTable;
     }
     // The table is only created, replaced and deleted on the GUI thread, the caller's.
@@ -87,7 +95,7 @@ void ReleaseLanguageTable()
 {
     LanguageTable *old = nullptr;
     {
-        QWriteLocker lock(&g_lockTable);
+        std::unique_lock<std::shared_mutex> lock(g_lockTable);
         old = g_pLanguageTable;
         g_pLanguageTable = nullptr;
     }
@@ -96,6 +104,6 @@ void ReleaseLanguageTable()
 
 QString GetLangText(int id)
 {
-    QReadLocker lock(&g_lockTable);
+    std::shared_lock<std::shared_mutex> lock(g_lockTable);
     return g_pLanguageTable ? g_pLanguageTable->Text(id) : QString();
 }
