@@ -67,6 +67,12 @@ public:
             Put(digits[--n]);
         return *this;
     }
+    SafeWriter &Dec2(int value)
+    {
+        Put(char('0' + value / 10 % 10));
+        Put(char('0' + value % 10));
+        return *this;
+    }
     SafeWriter &Hex(unsigned long long value)
     {
         Text("0x");
@@ -406,8 +412,8 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
         }
         const std::time_t now = std::time(nullptr);
         const CivilTime local = CivilFromSeconds(std::int64_t(now) + m_nUtcOffset);
-        out.Text("time: ").Dec(local.year).Text("-").Dec(local.month).Text("-").Dec(local.day).Text(" ");
-        out.Dec(local.hour).Text(":").Dec(local.minute).Text(":").Dec(local.second);
+        out.Text("time: ").Dec(local.year).Text("-").Dec2(local.month).Text("-").Dec2(local.day).Text(" ");
+        out.Dec2(local.hour).Text(":").Dec2(local.minute).Text(":").Dec2(local.second);
         out.Text(" (UTC offset ").Dec(m_nUtcOffset).Text(" s)\n");
         WriteRegisters(out, context);
         out.Text("\nbacktrace:\n");
