@@ -8,6 +8,7 @@
 
 #include <QBrush>
 #include <QEvent>
+#include <QSortFilterProxyModel>
 
 namespace {
 
@@ -207,6 +208,18 @@ void CheckBoxTableModel::SetCheckState(const QModelIndex &proxyIndex, int state)
 bool CheckBoxTableModel::KeepsHttpsFlag() const
 {
     return m_nPageMode == PAGE_SEARCH || m_nPageMode == PAGE_REMOTE_SEARCH;
+}
+
+bool CheckBoxTableModel::ShowsHttpsBoxes() const
+{
+    return KeepsHttpsFlag() && (m_nEdition == 20 || m_nEdition == 42);
+}
+
+CheckBoxTableModel *CheckBoxTableModel::FromModel(const QAbstractItemModel *model)
+{
+    if (auto *proxy = qobject_cast<const QSortFilterProxyModel *>(model))
+        model = proxy->sourceModel();
+    return qobject_cast<CheckBoxTableModel *>(const_cast<QAbstractItemModel *>(model));
 }
 
 int CheckBoxTableModel::GetHttpsState(const QModelIndex &proxyIndex) const

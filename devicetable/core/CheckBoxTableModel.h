@@ -56,6 +56,10 @@ public:
     int PageMode() const { return m_nPageMode; }
     int CheckColumn() const { return m_nCheckColumn; }
     bool KeepsHttpsFlag() const;
+    // The HTTPS boxes are drawn only in two editions, on the two tables that keep the flag.
+    bool ShowsHttpsBoxes() const;
+    // The device-table model behind a view's model (the proxy or the model itself), or null.
+    static CheckBoxTableModel *FromModel(const QAbstractItemModel *model);
     int HoverRow() const { return m_nHoverRow; }
     void SetHoverRow(int sourceRow) { m_nHoverRow = sourceRow; }
     // Source row of a device, -1 when it is no row.

@@ -1,0 +1,418 @@
+#include "devicetable/SearchFrame.h"
+
+#include "app/ToolBarFrame.h"
+#include "app/core/LKAppSetting.h"
+#include "devicetable/CheckBoxTableView.h"
+#include "devicetable/SearchCollector.h"
+#include "devicetable/SearchFinishedEvent.h"
+#include "devicetable/SearchPlan.h"
+#include "devicetable/core/CheckBoxTableModel.h"
+#include "devicetable/core/TableViewSortProxy.h"
+#include "engine/DeviceInfo.h"
+#include "engine/DeviceInfoMng.h"
+#include "engine/EngineEvents.h"
+#include "engine/PageMode.h"
+
+#include "VEDUDIvirudi.h"
+#include "VODuzavo.h"
+#include "ZOVad.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QList<DeviceInfo *> AsDevices(const QList<QObject *> &objects)
+{
+    QList<DeviceInfo *> devices;
+    devices.reserve(objects.size());
+    for (QObject *o : objects)
+        devices.append(static_cast<DeviceInfo *>(o));
+    return devices;
+}
+
+QWidget *TablePage(QStackedWidget *stack, CheckBoxTableView *view)
+{
+    auto *page = new QWidget(stack);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    stack->addWidget(page);
+    return page;
+}
+
+// Column widths of the normal table: later entries override earlier ones.
+void ApplyNormalWidths(CheckBoxTableView *view, int edition, int language)
+{
+    auto width = [view](int column, int px) { view->setColumnWidth(column, px); };
+    width(0, 80);
+    width(2, edition == 20 || edition == 42 ? 70 : 100);
+    width(3, 135);
+    width(4, edition == 40 ? 300 : 130);
+    width(5, edition == 45 ? 165 : 125);
+    width(6, 145);
+    width(7, 120);
+    width(8, edition == 45 ? 140 : 120);
+    for (int c = 9; c <= 11; ++c)
+        width(c, 120);
+    if (edition == 34 || edition == 53) {
+        const int wide[][2] = {{1, 160}, {2, 220}, {3, 110}, {4, 90}, {5, 90}, {12, 120}, {13, 80}};
+        for (const auto &w : wide)
+            width(w[0], w[1]);
+    }
+    if (edition == 41)
+        width(13, 80);
+    if (edition == 45)
+        width(12, 180);
+    if (edition == 20 || edition == 42) {
+        const int px = language == 2 ? 155 : 120;
+        width(7, px);
+        width(8, px);
+        width(12, px);
+    }
+    if (edition == 51) {
+        width(11, 200);
+        width(12, 130);
+        width(13, 180);
+    }
+}
+
+void ApplyOnvifWidths(CheckBoxTableView *view, int edition)
+{
+    view->setColumnWidth(0, 80);
+    view->setColumnWidth(2, edition == 34 || edition == 53 ? 820 : 135);
+    view->setColumnWidth(5, 125);
+    view->setColumnWidth(6, 145);
+    for (int c = 7; c <= 11; ++c)
+        view->setColumnWidth(c, 120);
+}
+
+QVector<int> HiddenOnvifColumns(int edition)
+{
+    switch (edition) {
+    case 20:
+    case 42:
+        return {2, 3, 5, 7, 8, 9, 10, 12, 13};
+    case 34:
+    case 53:
+        return {3, 8, 9, 10, 11, 12, 13};
+    case 38:
+        return {2, 7, 8, 9, 10, 11, 12, 13};
+    default:
+        return {2, 4, 6, 7, 8, 9, 11, 12};
+    }
+}
+
+int FilterKeyColumn(int edition, int kind)
+{
+    if ((edition == 34 || edition == 53) && kind >= 2)
+        return kind + 1;
+    if (edition == 42) {
+        switch (kind) {
+        case 2:
+            return 3;
+        case 4:
+            return 5;
+        case 5:
+            return 6;
+        case 7:
+            return 8;
+        default:
+            return kind;
+        }
+    }
+    if ((edition == 43 || edition == 44) && kind == 2)
+        return 3;
+    return kind;
+}
+
+} // namespace
+
+SearchFrame::SearchFrame(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("SearchFrame"));
+    setFrameShape(QFrame::StyledPanel);
+    setFrameShadow(QFrame::Raised);
+    resize(925, 466);
+
+    // Created here, on the GUI thread, before any library thread can reach it.
+    DeviceInfoMng::Instance();
+    m_collector = SearchCollector::Create(
+        this,
+        [](const SearchDevRsp &record, bool onvif) -> QObject * {
+            auto *device = new DeviceInfo(nullptr);
+            device->SetSearchInfo(&record, onvif);
+            return device;
+        },
+        [](const QList<QObject *> &devices) { DeviceInfoMng::Instance()->AppendDevices(AsDevices(devices)); });
+
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &SearchFrame::OnRefreshTimeOut);
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(kDefaultSearchDeadlineMs);
+    connect(&m_deadline, &QTimer::timeout, this, &SearchFrame::OnSearchOverdue);
+
+    m_pHBoxLayout = new QVBoxLayout(this);
+    m_pHBoxLayout->setObjectName(QStringLiteral("m_pHBoxLayout"));
+    m_pHBoxLayout->setContentsMargins(0, 0, 0, 0);
+    m_pStackedWidget = new QStackedWidget(this);
+    m_pStackedWidget->setObjectName(QStringLiteral("stackedWidget"));
+    m_pNormalView = new CheckBoxTableView(m_pStackedWidget);
+    m_pNormalView->setObjectName(QStringLiteral("m_pNormalView"));
+    m_pOnvifView = new CheckBoxTableView(m_pStackedWidget);
+    m_pOnvifView->setObjectName(QStringLiteral("m_pOnvifView"));
+    TablePage(m_pStackedWidget, m_pNormalView);
+    TablePage(m_pStackedWidget, m_pOnvifView);
+    m_pHBoxLayout->addWidget(m_pStackedWidget);
+    // Says when a search ended without its end marker; hidden otherwise.
+    m_pLabelSearchStatus = new QLabel(this);
+    m_pLabelSearchStatus->setObjectName(QStringLiteral("m_pLabelSearchStatus"));
+    m_pLabelSearchStatus->hide();
+    m_pHBoxLayout->addWidget(m_pLabelSearchStatus);
+
+    InitView();
+
+    for (CheckBoxTableView *view : {m_pNormalView, m_pOnvifView})
+        connect(view, &QAbstractItemView::doubleClicked, this, &SearchFrame::OnDoubleClickTableView);
+
+    LKAppSetting::Instance()->AddReceiver(this);
+}
+
+SearchFrame::~SearchFrame()
+{
+    // From here no library callback reaches the page, whatever search still runs.
+    m_collector->Detach();
+    StopLibrarySearches();
+    LKAppSetting::Instance()->RemoveReceiver(this);
+}
+
+void SearchFrame::InitView()
+{
+    LKAppSetting *settings = LKAppSetting::Instance();
+    const int edition = settings->m_nCompany;
+
+    m_pModel = new CheckBoxTableModel(m_pNormalView, PAGE_SEARCH, 0);
+    if (edition == 20 || edition == 42)
+        m_pNormalView->SetCheckModelWithHttps(m_pModel->GetSortProxy(), 0, 2);
+    else
+        m_pNormalView->SetCheckModel(m_pModel->GetSortProxy(), 0);
+    ApplyNormalWidths(m_pNormalView, edition, settings->m_nCurLang);
+
+    m_pOnvifModel = new CheckBoxTableModel(m_pOnvifView, PAGE_SEARCH, -1);
+    m_pOnvifView->SetCheckModel(m_pOnvifModel->GetSortProxy(), -1);
+    ApplyOnvifWidths(m_pOnvifView, edition);
+
+    m_pStackedWidget->setCurrentIndex(0);
+    m_pCurrentView = m_pNormalView;
+    m_pCurrentModel = m_pModel;
+}
+
+void SearchFrame::SetPages(const QList<QObject *> &pages)
+{
+    m_pages = pages;
+}
+
+void SearchFrame::SetToolBar(ToolBarFrame *toolBar)
+{
+    m_pToolBar = toolBar;
+}
+
+bool SearchFrame::IsOnvifViewSelected() const
+{
+    if (!m_pToolBar)
+        return false;
+    const QComboBox *combo = m_pToolBar->GetProtocolCombo();
+    // Visible as the window will show it, also before the first show.
+    return combo && combo->isVisibleTo(m_pToolBar->window()) && combo->currentIndex() == 1;
+}
+
+void SearchFrame::StartSearch()
+{
+    if (m_pToolBar)
+        m_pToolBar->SetToolBarEnabled(false);
+    m_pModel->Clear();
+    m_pOnvifModel->Clear();
+
+    LKAppSetting *settings = LKAppSetting::Instance();
+    const int edition = settings->m_nCompany;
+    const SearchPlan::Path path = SearchPlan::ChoosePath(edition, settings->m_nCurProtocol.load(),
+                                                         settings->m_nSearchProto, IsOnvifViewSelected());
+    m_bOnvifSearch = path == SearchPlan::PATH_ONVIF;
+
+    // From here every callback of an earlier search is dropped, and its undelivered
+    // devices are freed.
+    void *token = m_collector->Begin(m_bOnvifSearch);
+    DeviceInfoMng::Instance()->SetDevices({});
+    // The other pages' tables must not keep the devices that just left the list.
+    ReloadPages();
+
+    // Earlier searches are of no use any more: their results would be dropped.
+    StopLibrarySearches();
+
+    m_pLabelSearchStatus->clear();
+    m_pLabelSearchStatus->hide();
+
+    if (path == SearchPlan::PATH_MULTI_JSON) {
+        const QByteArray request = SearchPlan::MultiSearchRequest(edition);
+        m_hMultiSearch = lk_start_multi_search(request.constData(), &SearchFrame::OnMultiSearchResult, token);
+    } else {
+        SearchDevParam param{};
+        param.callback = &SearchFrame::OnSdkSearchResult;
+        param.user = token;
+        param.kind = SearchPlan::SearchKind(edition);
+        if (path == SearchPlan::PATH_ONVIF)
+            m_hOnvifSearch = VODuzavOearchDevStart(&param);
+        else
+            ZOVadSearchDev(&param);
+    }
+    m_timer.start();
+    m_deadline.start();
+}
+
+void SearchFrame::StopLibrarySearches()
+{
+    if (m_hOnvifSearch != 0) {
+        VODuzavOearchDevStop(&m_hOnvifSearch);
+        m_hOnvifSearch = 0;
+    }
+    if (m_hMultiSearch != 0) {
+        lk_stop_multi_search(m_hMultiSearch);
+        m_hMultiSearch = 0;
+    }
+}
+
+int SearchFrame::OnSdkSearchResult(void *record, void *user)
+{
+    return SearchCollector::OnSdkRecord(record, user);
+}
+
+void SearchFrame::OnMultiSearchResult(const char *text, void *user)
+{
+    SearchCollector::OnJsonText(text, user);
+}
+
+void SearchFrame::OnRefreshTimeOut()
+{
+    m_timer.stop();
+}
+
+void SearchFrame::OnSearchOverdue()
+{
+    m_collector->EndOverdue(m_collector->Generation());
+}
+
+void SearchFrame::SetSearchDeadlineMs(int ms)
+{
+    m_deadline.setInterval(ms);
+}
+
+bool SearchFrame::IsSearching() const
+{
+    return m_collector->IsRunning();
+}
+
+QString SearchFrame::SearchStatusText() const
+{
+    return m_pLabelSearchStatus->isHidden() ? QString() : m_pLabelSearchStatus->text();
+}
+
+void SearchFrame::customEvent(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case EVENT_SEARCH_FINISHED:
+        if (auto *finished = dynamic_cast<SearchFinishedEvent *>(event))
+            OnSearchFinished(finished);
+        break;
+    case EVENT_AUTO_REFRESH:
+        StartSearch();
+        break;
+    default:
+        break;
+    }
+}
+
+void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
+{
+    // An event of a search that has been replaced names devices that are gone.
+    if (event->Generation() != m_collector->Generation())
+        return;
+    m_deadline.stop();
+    if (m_pToolBar)
+        m_pToolBar->SetToolBarEnabled(true);
+    m_pCurrentModel->SetDeviceList(AsDevices(m_collector->Results()));
+    ReloadPages();
+    m_pModel->SetAllCheckState(2);
+    m_pModel->SetAllCheckState(0);
+    m_pModel->SetAllHttpsState(2);
+    m_pModel->SetAllHttpsState(0);
+    if (event->GetReason() == SearchFinishedEvent::REASON_OVERDUE) {
+        m_pLabelSearchStatus->setText(
+            QStringLiteral("The search did not end in time; the devices found so far are shown."));
+        m_pLabelSearchStatus->show();
+    }
+}
+
+void SearchFrame::ReloadPages()
+{
+    for (const QObject *page : qAsConst(m_pages)) {
+        if (page)
+            QMetaObject::invokeMethod(const_cast<QObject *>(page), "ReloadDevices", Qt::DirectConnection);
+    }
+}
+
+void SearchFrame::SetProtocolView(int view)
+{
+    m_pStackedWidget->setCurrentIndex(view == 1 ? 1 : 0);
+    if (view == 1) {
+        m_pCurrentView = m_pOnvifView;
+        m_pCurrentModel = m_pOnvifModel;
+        for (int column : HiddenOnvifColumns(LKAppSetting::Instance()->m_nCompany))
+            m_pOnvifView->setColumnHidden(column, true);
+    } else {
+        m_pCurrentView = m_pNormalView;
+        m_pCurrentModel = m_pModel;
+    }
+    StartSearch();
+}
+
+void SearchFrame::SetFilterColumn(int kind)
+{
+    TableViewSortProxy *proxy = m_pCurrentModel ? m_pCurrentModel->GetSortProxy() : nullptr;
+    if (!proxy || kind == m_pCurrentModel->m_nFilterType)
+        return;
+    m_pCurrentModel->m_nFilterType = kind;
+    proxy->SetFilterKeyColumn(FilterKeyColumn(LKAppSetting::Instance()->m_nCompany, kind));
+}
+
+void SearchFrame::SetFilterText(const QString &text)
+{
+    if (!m_pCurrentModel || text == m_pCurrentModel->m_strFilterText)
+        return;
+    m_pCurrentModel->m_strFilterText = text;
+    m_pCurrentModel->GetSortProxy()->SetFilterText(text);
+    m_pCurrentModel->UpdateVisibleList();
+}
+
+DeviceInfo *SearchFrame::GetCurrentDevice() const
+{
+    return m_pCurrentModel->DeviceAt(m_pCurrentView->currentIndex());
+}
+
+void SearchFrame::GetUserPassword(QString &user, QString &password) const
+{
+    // The credential edits of the bottom panel start with these.
+    LKAppSetting *settings = LKAppSetting::Instance();
+    user = settings->m_strDefaultUser;
+    password = settings->m_strDefaultPwd;
+}
+
+void SearchFrame::OnDoubleClickTableView(const QModelIndex &)
+{
+    if (IsOnvifViewSelected())
+        return;
+    emit SearchFrameDoubleClick();
+}
