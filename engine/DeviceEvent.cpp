@@ -17,10 +17,22 @@ int DeviceEvent::Code() const
     return m_nCode;
 }
 
+namespace
+{
+// Kept out of line so that PostTo shows in sanitizer stacks of Qt's own event queue, which
+// the suppressions of the thread-sanitizer tests name.
+__attribute__((noinline)) void Enqueue(QObject* receiver, QEvent* event)
+{
+    QCoreApplication::postEvent(receiver, event);
+    asm volatile("" ::: "memory"); // no tail call
+}
+} // namespace
+
 void DeviceEvent::PostTo(QObject* receiver)
 {
     m_bPublished.store(true, std::memory_order_release);
-    QCoreApplication::postEvent(receiver, this);
+    Enqueue(receiver, this);
+    asm volatile("" ::: "memory");
 }
 
 void DeviceEvent::Acquire() const
