@@ -32,7 +32,7 @@ public:
     OnvifHttp(const OnvifHttp&) = delete;
     OnvifHttp& operator=(const OnvifHttp&) = delete;
 
-    // user/password are used only if the device sends a Digest challenge.
+    // With a user, HTTP Digest is enabled: curl sends no credentials until challenged, then answers once.
     Response Post(const std::string& url, const std::string& action, const std::string& envelope,
                   const std::string& user, const std::string& password, int timeoutSeconds);
 

@@ -136,8 +136,15 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
         envelope = BuildEnvelope(body, nullptr);
     }
     static const std::string none;
-    const OnvifHttp::Response r = m_http.Post(Url(), Action(action), envelope, authenticated ? m_params.user : none,
-                                              authenticated ? m_params.password : none, m_params.timeoutSeconds);
+    const std::string& user = authenticated && m_digest ? m_params.user : none;
+    const std::string& password = authenticated && m_digest ? m_params.password : none;
+    OnvifHttp::Response r = m_http.Post(Url(), Action(action), envelope, user, password, m_params.timeoutSeconds);
+    if (authenticated && !m_digest && r.outcome == OnvifHttp::Ok && r.status == 401 && r.challenged)
+    {
+        // The device wants HTTP Digest: answer its challenge once, and keep using it on this session.
+        m_digest = true;
+        r = m_http.Post(Url(), Action(action), envelope, m_params.user, m_params.password, m_params.timeoutSeconds);
+    }
     if (r.outcome == OnvifHttp::Unreachable)
         return CallUnreachable;
     if (r.outcome != OnvifHttp::Ok)

@@ -82,6 +82,7 @@ private:
     std::mutex m_callMutex; // one request at a time on the connection context
     OnvifHttp m_http;
     std::atomic<long> m_clockOffset{0};
+    bool m_digest = false; // under m_callMutex
     std::atomic<int> m_state{0}; // 0 starting, 1 open, 2 failed
     std::thread m_thread;
     std::mutex m_threadMutex;

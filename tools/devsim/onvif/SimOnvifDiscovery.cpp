@@ -227,7 +227,10 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
         return;
     char sender[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-    const std::string key = messageId + "|" + sender + ":" + std::to_string(ntohs(from.sin_port));
+    char dest[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &to, dest, sizeof dest);
+    // Each device remembers what it answered: the key names the message, its sender and the receiver.
+    const std::string key = messageId + "|" + sender + ":" + std::to_string(ntohs(from.sin_port)) + "|" + dest;
     if (!m_seen.insert(key).second)
         return;
     m_seenOrder.push_back(key);
@@ -236,8 +239,6 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
         m_seenOrder.pop_front();
     }
     const bool toGroup = (ntohl(to.s_addr) >> 28) == 0xE || to.s_addr == 0;
-    char dest[INET_ADDRSTRLEN];
-    inet_ntop(AF_INET, &to, dest, sizeof dest);
     std::uniform_int_distribution<int> jitter(0, std::max(0, m_jitterMs));
     for (const auto& device : m_fleet.devices()) {
         const SimDeviceState s = device->snapshot();

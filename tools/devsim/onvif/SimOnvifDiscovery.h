@@ -33,6 +33,6 @@ private:
     asio::ip::udp::socket m_socket;
     int m_jitterMs = 200;
     std::mt19937 m_random{std::random_device{}()};
-    std::set<std::string> m_seen; // MessageID + sender: retransmissions are answered once
+    std::set<std::string> m_seen; // MessageID, sender and receiver: retransmissions are answered once
     std::deque<std::string> m_seenOrder;
 };

@@ -332,6 +332,15 @@ SimOnvifService::Auth SimOnvifService::checkDigest(const std::shared_ptr<SimDevi
     return Auth::Ok;
 }
 
+SimHttpResponse SimOnvifService::digestChallenge(const std::shared_ptr<SimDevice>& device)
+{
+    SimHttpResponse r = Soap(401, Fault("Sender", "NotAuthorized", "digest authentication required"));
+    r.headers.emplace_back("WWW-Authenticate", std::string("Digest realm=\"") + kRealm +
+                                                   "\", qop=\"auth\", algorithm=MD5, nonce=\"" +
+                                                   newDigestNonce(device) + "\"");
+    return r;
+}
+
 SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device, const SimHttpRequest& request)
 {
     const SimDeviceState s = device->snapshot();
@@ -343,9 +352,14 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
         r.body = "not found";
         return r;
     }
+    const bool digest = s.ops.count("onvif.digest") && s.ops.at("onvif.digest") == "1";
     pugi::xml_document doc;
-    if (request.body.size() > 256 * 1024 || !doc.load_buffer(request.body.data(), request.body.size()))
+    if (request.body.size() > 256 * 1024 || !doc.load_buffer(request.body.data(), request.body.size())) {
+        // A Digest client may probe with an empty body first; the web server asks it to authenticate.
+        if (digest && checkDigest(device, request) == Auth::Challenge)
+            return digestChallenge(device);
         return Soap(400, Fault("Sender", "WellFormed", "not well-formed XML"));
+    }
     pugi::xml_node body = Find(doc.document_element(), "Body");
     pugi::xml_node first;
     for (pugi::xml_node n : body.children())
@@ -363,15 +377,9 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
         return Soap(200, std::string(kEnvelopeOpen) + "<tds:" + call + "Response><tt:Broken");
 
     if (!IsPreAuth(call)) {
-        const bool digest = s.ops.count("onvif.digest") && s.ops.at("onvif.digest") == "1";
         Auth a = digest ? checkDigest(device, request) : checkUsernameToken(device, request.body);
-        if (a == Auth::Challenge) {
-            SimHttpResponse r = Soap(401, Fault("Sender", "NotAuthorized", "digest authentication required"));
-            r.headers.emplace_back("WWW-Authenticate", std::string("Digest realm=\"") + kRealm +
-                                                           "\", qop=\"auth\", algorithm=MD5, nonce=\"" +
-                                                           newDigestNonce(device) + "\"");
-            return r;
-        }
+        if (a == Auth::Challenge)
+            return digestChallenge(device);
         if (a == Auth::Rejected) {
             device->logRequest("onvif", call + " rejected");
             if (digest)

@@ -47,6 +47,7 @@ private:
     enum class Auth { Ok, Challenge, Rejected };
     Auth checkUsernameToken(const std::shared_ptr<SimDevice>& device, const std::string& body);
     Auth checkDigest(const std::shared_ptr<SimDevice>& device, const SimHttpRequest& request);
+    SimHttpResponse digestChallenge(const std::shared_ptr<SimDevice>& device);
     std::string newDigestNonce(const std::shared_ptr<SimDevice>& device);
     bool rememberNonce(const std::shared_ptr<SimDevice>& device, const std::string& nonce);
 

@@ -1,0 +1,7 @@
+// Moves the test process into a network namespace of its own with multicast on loopback, so that
+// discovery probes reach only the simulator. Call first in main, before any thread exists.
+#pragma once
+
+#include <string>
+
+bool EnterPrivateNetns(std::string& why);
