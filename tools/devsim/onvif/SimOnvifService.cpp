@@ -19,7 +19,7 @@ const char* kEnvelopeOpen =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
     "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
-    "xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>";
+    "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>";
 const char* kEnvelopeClose = "</env:Body></env:Envelope>";
 const int kTokenWindowS = 300;
 const size_t kSeenMax = 4096;
@@ -429,8 +429,21 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
                      "<tt:DiscoveryBye>false</tt:DiscoveryBye><tt:RemoteDiscovery>false</tt:RemoteDiscovery>"
                      "<tt:SystemBackup>false</tt:SystemBackup><tt:SystemLogging>false</tt:SystemLogging>"
                      "<tt:FirmwareUpgrade>false</tt:FirmwareUpgrade><tt:SupportedVersions><tt:Major>2</tt:Major>"
-                     "<tt:Minor>40</tt:Minor></tt:SupportedVersions></tt:System></tt:Device>"
-                     "</tds:Capabilities></tds:GetCapabilitiesResponse>");
+                     "<tt:Minor>40</tt:Minor></tt:SupportedVersions></tt:System></tt:Device><tt:Media><tt:XAddr>" + base +
+                     "media_service</tt:XAddr><tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast>"
+                     "<tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>"
+                     "</tt:StreamingCapabilities></tt:Media></tds:Capabilities></tds:GetCapabilitiesResponse>");
+    // A minimal media service: clients look up a profile before anything else.
+    if (call == "GetProfiles")
+        return Reply("<trt:GetProfilesResponse><trt:Profiles token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
+                     "</tt:Name></trt:Profiles></trt:GetProfilesResponse>");
+    if (call == "GetProfile")
+        return Reply("<trt:GetProfileResponse><trt:Profile token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
+                     "</tt:Name></trt:Profile></trt:GetProfileResponse>");
+    if (call == "GetStreamUri")
+        return Reply("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://" + s.ip + ":" + std::to_string(s.rtspPort) +
+                     "/stream1</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>"
+                     "false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>");
     if (call == "GetServices")
         return Reply("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/device/wsdl"
                      "</tds:Namespace><tds:XAddr>" + base + "device_service</tds:XAddr><tds:Version><tt:Major>2"
