@@ -11,8 +11,9 @@
 
 InitPwdBox::InitPwdBox(QWidget* parent)
     : BaseDialogFrame(parent), m_pLabelUser(new QLabel(this)), m_pLabelPassword(new QLabel(this)),
-      m_pLabelConfirm(new QLabel(this)), m_pEditUser(new QLineEdit(this)), m_pEditPassword(new QLineEdit(this)),
-      m_pEditConfirm(new QLineEdit(this)), m_pBtnOk(new QPushButton(this))
+      m_pLabelConfirm(new QLabel(this)), m_pEditUser(new QLineEdit(this)),
+      m_pEditPassword(new QLineEdit(this)), m_pEditConfirm(new QLineEdit(this)),
+      m_pBtnOk(new QPushButton(this))
 {
     m_pEditPassword->setEchoMode(QLineEdit::Password);
     m_pEditConfirm->setEchoMode(QLineEdit::Password);

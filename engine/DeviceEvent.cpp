@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 
-DeviceEvent::DeviceEvent(QEvent::Type type, int code) : QEvent(type), m_nCode(code)
-{
-}
+DeviceEvent::DeviceEvent(QEvent::Type type, int code) : QEvent(type), m_nCode(code) {}
 
 DeviceEvent::~DeviceEvent()
 {

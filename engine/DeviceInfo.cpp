@@ -238,7 +238,8 @@ QString DeviceInfo::GetActivationKey() const
 QString DeviceInfo::GetP2pId() const
 {
     const unsigned char first = static_cast<unsigned char>(m_searchRsp.p2pId[0]);
-    const bool alnum = (first >= '0' && first <= '9') || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
+    const bool alnum =
+        (first >= '0' && first <= '9') || (first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z');
     return alnum ? RecordText(m_searchRsp.p2pId, sizeof(m_searchRsp.p2pId)) : QString();
 }
 
@@ -273,8 +274,9 @@ int DeviceInfo::GetChannelNum() const
     return sysChannels > 0 && sysChannels < channels ? sysChannels : channels;
 }
 
-void DeviceInfo::SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_t webPort, const QString& gateway,
-                                  const QString& mask, int netMode, const QString& dns1, const QString& dns2)
+void DeviceInfo::SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_t webPort,
+                                  const QString& gateway, const QString& mask, int netMode,
+                                  const QString& dns1, const QString& dns2)
 {
     SetCommonNetArgs(ip, mediaPort, gateway, mask, netMode);
     m_strNewDns1 = dns1.isEmpty() ? RecordText(m_searchRsp.dns1, sizeof(m_searchRsp.dns1)) : dns1;
@@ -287,15 +289,15 @@ void DeviceInfo::SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_
         m_nWebPort = port;
 }
 
-void DeviceInfo::SetModifyNetArgsEx(const QString& ip, uint16_t mediaPort, uint16_t webPort, const QString& gateway,
-                                    const QString& mask, int netMode)
+void DeviceInfo::SetModifyNetArgsEx(const QString& ip, uint16_t mediaPort, uint16_t webPort,
+                                    const QString& gateway, const QString& mask, int netMode)
 {
     SetCommonNetArgs(ip, mediaPort, gateway, mask, netMode);
     m_nWebPort = webPort != 0 ? webPort : static_cast<uint16_t>(m_searchRsp.webPort);
 }
 
-void DeviceInfo::SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway, const QString& mask,
-                                  int netMode)
+void DeviceInfo::SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway,
+                                  const QString& mask, int netMode)
 {
     m_strNewIp = ip.isEmpty() ? GetIp() : ip;
     m_nNewMediaPort = mediaPort != 0 ? mediaPort : static_cast<uint16_t>(m_searchRsp.mediaPort);
@@ -396,8 +398,8 @@ void DeviceInfo::SetActivateExtras(const QString& ipcPassword, bool syncPassword
     m_bSyncPassword = syncPassword;
 }
 
-void DeviceInfo::SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7, bool g8,
-                               bool g9, bool g10)
+void DeviceInfo::SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7,
+                               bool g8, bool g9, bool g10)
 {
     const bool groups[11] = {g0, g1, g2, g3, g4, g5, g6, g7, g8, g9, g10};
     for (int i = 0; i < 11; ++i)
@@ -405,7 +407,8 @@ void DeviceInfo::SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool
     m_nResetMode = RESET_MODE_SDK_GROUPS;
 }
 
-void DeviceInfo::SetResetRangeHttp(bool v0, bool v1, bool v2, bool v3, bool v4, bool v5, bool v6, bool v7, bool v8)
+void DeviceInfo::SetResetRangeHttp(bool v0, bool v1, bool v2, bool v3, bool v4, bool v5, bool v6, bool v7,
+                                   bool v8)
 {
     const bool values[9] = {v0, v1, v2, v3, v4, v5, v6, v7, v8};
     for (int i = 0; i < 9; ++i)

@@ -89,8 +89,8 @@ public:
     void SetOsdArgs(int nameX, int nameY, int dateX, int dateY, const QString& channelName);
     void SetDateTimeArg(const QDateTime& dateTime);
     void SetActivateExtras(const QString& ipcPassword, bool syncPassword);
-    void SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7, bool g8, bool g9,
-                       bool g10);
+    void SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7, bool g8,
+                       bool g9, bool g10);
     void SetResetRangeHttp(bool v0, bool v1, bool v2, bool v3, bool v4, bool v5, bool v6, bool v7, bool v8);
     void SetCustomFactoryValue(int index);
 
@@ -113,7 +113,8 @@ public:
     // Queues a task entry or operation body for the device on the work pool; the task holds
     // a use until it has run or was dropped. Returns what the pool returns. A null pool
     // means the process-wide one.
-    static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority, WorkThreadPool* pool = nullptr);
+    static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority,
+                          WorkThreadPool* pool = nullptr);
 
 public:
     SearchDevRsp m_searchRsp;

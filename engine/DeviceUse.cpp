@@ -10,13 +10,9 @@ DeviceUse::DeviceUse(DeviceInfo* device) : m_pDevice(device)
         m_pDevice->AddUse();
 }
 
-DeviceUse::DeviceUse(const DeviceUse& other) : DeviceUse(other.m_pDevice)
-{
-}
+DeviceUse::DeviceUse(const DeviceUse& other) : DeviceUse(other.m_pDevice) {}
 
-DeviceUse::DeviceUse(DeviceUse&& other) noexcept : m_pDevice(std::exchange(other.m_pDevice, nullptr))
-{
-}
+DeviceUse::DeviceUse(DeviceUse&& other) noexcept : m_pDevice(std::exchange(other.m_pDevice, nullptr)) {}
 
 DeviceUse& DeviceUse::operator=(DeviceUse other) noexcept
 {

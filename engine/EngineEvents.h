@@ -11,10 +11,11 @@
 // broadcasts 1005, 1017 and 1019 come from AppEvents.h and are not repeated here.
 
 // Posted to a DeviceInfo by sessions, library callbacks and uploads.
-constexpr QEvent::Type EVENT_CONNECT_STATUS = static_cast<QEvent::Type>(1000);       // QConnectEvent
-constexpr QEvent::Type EVENT_UPGRADE_STATUS = static_cast<QEvent::Type>(1001);       // QUpgradeEvent
-constexpr QEvent::Type EVENT_ACTIVATE_RESULT = static_cast<QEvent::Type>(1022);      // QMultiEvent
-constexpr QEvent::Type EVENT_UPDATE_RESULT = static_cast<QEvent::Type>(1023);        // QMultiEvent (or QUpgradeEvent 11008)
+constexpr QEvent::Type EVENT_CONNECT_STATUS = static_cast<QEvent::Type>(1000);  // QConnectEvent
+constexpr QEvent::Type EVENT_UPGRADE_STATUS = static_cast<QEvent::Type>(1001);  // QUpgradeEvent
+constexpr QEvent::Type EVENT_ACTIVATE_RESULT = static_cast<QEvent::Type>(1022); // QMultiEvent
+constexpr QEvent::Type EVENT_UPDATE_RESULT =
+    static_cast<QEvent::Type>(1023); // QMultiEvent (or QUpgradeEvent 11008)
 constexpr QEvent::Type EVENT_AUTO_UPGRADE_STATUS = static_cast<QEvent::Type>(1024);  // QUpgradeEvent
 constexpr QEvent::Type EVENT_REDISCOVERY_STATUS = static_cast<QEvent::Type>(1025);   // QUpgradeEvent
 constexpr QEvent::Type EVENT_AUTO_ACTIVATE_RESULT = static_cast<QEvent::Type>(1027); // QMultiEvent

@@ -1,8 +1,6 @@
 #include "engine/QConnectEvent.h"
 
-QConnectEvent::QConnectEvent(QEvent::Type type, int code) : DeviceEvent(type, code)
-{
-}
+QConnectEvent::QConnectEvent(QEvent::Type type, int code) : DeviceEvent(type, code) {}
 
 QConnectEvent::QConnectEvent(QEvent::Type type, int code, const WebSession& session)
     : DeviceEvent(type, code), m_bHasSession(true), m_session(session)

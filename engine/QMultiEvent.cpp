@@ -1,5 +1,3 @@
 #include "engine/QMultiEvent.h"
 
-QMultiEvent::QMultiEvent(QEvent::Type type, int code) : DeviceEvent(type, code)
-{
-}
+QMultiEvent::QMultiEvent(QEvent::Type type, int code) : DeviceEvent(type, code) {}

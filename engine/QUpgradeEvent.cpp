@@ -12,9 +12,7 @@ const unsigned char* ProgressRecord(int code, intptr_t value)
 }
 } // namespace
 
-QUpgradeEvent::QUpgradeEvent(QEvent::Type type, int code) : DeviceEvent(type, code)
-{
-}
+QUpgradeEvent::QUpgradeEvent(QEvent::Type type, int code) : DeviceEvent(type, code) {}
 
 QUpgradeEvent::QUpgradeEvent(QEvent::Type type, int code, intptr_t value)
     : DeviceEvent(type, CodeFrom(code, value)), m_nValue(static_cast<int>(value))

@@ -4,9 +4,7 @@
 
 #include <pthread.h>
 
-WorkThread::WorkThread(WorkThreadPool* pool, int index) : m_pPool(pool), m_nIndex(index)
-{
-}
+WorkThread::WorkThread(WorkThreadPool* pool, int index) : m_pPool(pool), m_nIndex(index) {}
 
 WorkThread::~WorkThread()
 {
@@ -16,10 +14,12 @@ WorkThread::~WorkThread()
 
 void WorkThread::Start()
 {
-    m_thread = std::thread([this] {
-        pthread_setname_np(pthread_self(), ("work-" + std::to_string(m_nIndex)).c_str());
-        run();
-    });
+    m_thread = std::thread(
+        [this]
+        {
+            pthread_setname_np(pthread_self(), ("work-" + std::to_string(m_nIndex)).c_str());
+            run();
+        });
 }
 
 void WorkThread::Join()

@@ -159,7 +159,8 @@ int WorkThreadPool::WaitForWorkers(int waitMs)
     int alive = 0;
     {
         std::unique_lock<std::mutex> lock(m_aliveMutex);
-        m_aliveCond.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)), [this] { return m_nAlive == 0; });
+        m_aliveCond.wait_for(lock, std::chrono::milliseconds(std::max(0, waitMs)),
+                             [this] { return m_nAlive == 0; });
         alive = m_nAlive;
     }
     if (alive != 0)

@@ -215,10 +215,10 @@ void TestDeviceInfo::statusSlots_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<int>("slot");
-    const int table[][2] = {{23, 1}, {13, 2},  {5, 5},   {6, 5},   {20, 6},  {17, 7},  {18, 7},  {21, 8},
-                            {19, 9}, {22, 9},  {0, 10},  {8, 10},  {9, 10},  {14, 11}, {15, 11}, {16, 11},
-                            {1, 12}, {26, 13}, {27, 13}, {29, 13}, {2, 0},   {3, 0},   {4, 0},   {7, 0},
-                            {10, 0}, {11, 0},  {24, 0},  {25, 0},  {28, 0},  {30, 0},  {12, 0},  {-1, 0}};
+    const int table[][2] = {{23, 1}, {13, 2},  {5, 5},   {6, 5},   {20, 6}, {17, 7},  {18, 7},  {21, 8},
+                            {19, 9}, {22, 9},  {0, 10},  {8, 10},  {9, 10}, {14, 11}, {15, 11}, {16, 11},
+                            {1, 12}, {26, 13}, {27, 13}, {29, 13}, {2, 0},  {3, 0},   {4, 0},   {7, 0},
+                            {10, 0}, {11, 0},  {24, 0},  {25, 0},  {28, 0}, {30, 0},  {12, 0},  {-1, 0}};
     for (const auto& row : table)
         QTest::addRow("op %d", row[0]) << row[0] << row[1];
 }
@@ -246,11 +246,16 @@ void TestDeviceInfo::operationArgsOnPrivatePath_data()
     QTest::addColumn<int>("resolutionIndex");
     QTest::addColumn<int>("encodeIndex");
     // The device starts with index 3 / encode 2, so "unchanged" is visible.
-    QTest::newRow("1920*1080") << "1920*1080" << "H265" << 21 << 1;
-    QTest::newRow("3000*3000") << "3000*3000" << "H265+" << 64 << 4;
-    QTest::newRow("2048*1536 first") << "2048*1536" << "H264" << 15 << 0;
-    QTest::newRow("640x480 unchanged") << "640x480" << "h264" << 3 << 2;
-    QTest::newRow("last") << "4096*3072" << "MJPEG" << 71 << 2;
+    QTest::newRow("1920*1080") << "1920*1080"
+                               << "H265" << 21 << 1;
+    QTest::newRow("3000*3000") << "3000*3000"
+                               << "H265+" << 64 << 4;
+    QTest::newRow("2048*1536 first") << "2048*1536"
+                                     << "H264" << 15 << 0;
+    QTest::newRow("640x480 unchanged") << "640x480"
+                                       << "h264" << 3 << 2;
+    QTest::newRow("last") << "4096*3072"
+                          << "MJPEG" << 71 << 2;
 }
 
 void TestDeviceInfo::operationArgsOnPrivatePath()

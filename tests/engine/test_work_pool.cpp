@@ -109,7 +109,8 @@ void TestWorkPool::startOrder_data()
     QTest::addColumn<QStringList>("added");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("normal in arrival order") << QStringList{"N:a", "N:b"} << QStringList{"a", "b"};
-    QTest::newRow("high before waiting normal") << QStringList{"N:a", "N:b", "H:c"} << QStringList{"c", "a", "b"};
+    QTest::newRow("high before waiting normal")
+        << QStringList{"N:a", "N:b", "H:c"} << QStringList{"c", "a", "b"};
     QTest::newRow("high in arrival order") << QStringList{"H:a", "N:b", "H:c"} << QStringList{"a", "c", "b"};
     QTest::newRow("interleaved") << QStringList{"N:a", "H:b", "N:c", "H:d", "N:e"}
                                  << QStringList{"b", "d", "a", "c", "e"};
@@ -206,10 +207,12 @@ void TestWorkPool::noTaskLostUnderLoad()
     std::vector<std::thread> producers;
     for (int p = 0; p < kProducers; ++p)
     {
-        producers.emplace_back([&pool, &job, p] {
-            for (int i = 0; i < kPerProducer; ++i)
-                pool.AddTask(&RunJob, &job, (i + p) % 3 == 0, &JobDone);
-        });
+        producers.emplace_back(
+            [&pool, &job, p]
+            {
+                for (int i = 0; i < kPerProducer; ++i)
+                    pool.AddTask(&RunJob, &job, (i + p) % 3 == 0, &JobDone);
+            });
     }
     for (std::thread& producer : producers)
         producer.join();
@@ -236,17 +239,19 @@ void TestWorkPool::stopDropsQueuedAndWaitsForRunning()
         pool->AddTask(&RunJob, &queued, i % 2 == 0, &JobDone);
     QCOMPARE(pool->QueuedCount(), 5);
 
-    std::thread opener([&gate] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate.Open();
-    });
+    std::thread opener(
+        [&gate]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            gate.Open();
+        });
     const int stillRunning = pool->Stop(10000);
     opener.join();
 
     QCOMPARE(stillRunning, 0);
-    QCOMPARE(journal.runs.load(), 2);      // running tasks ran to their end
+    QCOMPARE(journal.runs.load(), 2); // running tasks ran to their end
     QCOMPARE(journal.dones.load(), 2);
-    QCOMPARE(queuedJournal.runs.load(), 0); // queued ones were dropped ...
+    QCOMPARE(queuedJournal.runs.load(), 0);  // queued ones were dropped ...
     QCOMPARE(queuedJournal.dones.load(), 5); // ... and released what they held
     QCOMPARE(pool->QueuedCount(), 0);
 

@@ -59,11 +59,16 @@ void TestInitPwdBox::okFollowsMatch_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("both empty") << "" << "" << true;
-    QTest::newRow("equal") << "Secret#1" << "Secret#1" << true;
-    QTest::newRow("confirm missing") << "Secret#1" << "" << false;
-    QTest::newRow("case differs") << "Secret#1" << "secret#1" << false;
-    QTest::newRow("confirm longer") << "abc" << "abcd" << false;
+    QTest::newRow("both empty") << ""
+                                << "" << true;
+    QTest::newRow("equal") << "Secret#1"
+                           << "Secret#1" << true;
+    QTest::newRow("confirm missing") << "Secret#1"
+                                     << "" << false;
+    QTest::newRow("case differs") << "Secret#1"
+                                  << "secret#1" << false;
+    QTest::newRow("confirm longer") << "abc"
+                                    << "abcd" << false;
 }
 
 void TestInitPwdBox::okFollowsMatch()

@@ -44,14 +44,19 @@ void TestLineEdit::typing_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("expectedCursor");
-    QTest::newRow("within limit") << 5 << "ab" << 2 << "cd" << "abcd" << 4;
-    QTest::newRow("up to limit") << 4 << "" << 0 << "abcd" << "abcd" << 4;
-    QTest::newRow("one beyond at end") << 3 << "abc" << 3 << "d" << "abc" << 3;
-    QTest::newRow("one beyond in middle") << 3 << "abc" << 1 << "x" << "abc" << 1;
-    QTest::newRow("several beyond") << 4 << "ab" << 2 << "cdefg" << "abcd" << 4;
-    QTest::newRow("non-latin-1 counts one each") << 3 << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac") << 2
-                                                 << QString::fromUtf8("\xc3\xa9z")
-                                                 << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac\xc3\xa9") << 3;
+    QTest::newRow("within limit") << 5 << "ab" << 2 << "cd"
+                                  << "abcd" << 4;
+    QTest::newRow("up to limit") << 4 << "" << 0 << "abcd"
+                                 << "abcd" << 4;
+    QTest::newRow("one beyond at end") << 3 << "abc" << 3 << "d"
+                                       << "abc" << 3;
+    QTest::newRow("one beyond in middle") << 3 << "abc" << 1 << "x"
+                                          << "abc" << 1;
+    QTest::newRow("several beyond") << 4 << "ab" << 2 << "cdefg"
+                                    << "abcd" << 4;
+    QTest::newRow("non-latin-1 counts one each")
+        << 3 << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac") << 2 << QString::fromUtf8("\xc3\xa9z")
+        << QString::fromUtf8("\xe2\x82\xac\xe2\x82\xac\xc3\xa9") << 3;
 }
 
 void TestLineEdit::typing()
@@ -78,11 +83,16 @@ void TestLineEdit::paste_data()
     QTest::addColumn<int>("cursor");
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("fits") << 10 << "ab" << 2 << "cde" << "abcde";
-    QTest::newRow("long paste at end keeps its head") << 6 << "ab" << 2 << "0123456789" << "ab0123";
-    QTest::newRow("long paste in middle") << 6 << "abcd" << 2 << "0123456789" << "ab01cd";
-    QTest::newRow("full edit takes nothing") << 3 << "abc" << 0 << "xyz" << "abc";
-    QTest::newRow("1000 bytes") << 1000 << "" << 0 << QString(1500, QLatin1Char('p')) << QString(1000, QLatin1Char('p'));
+    QTest::newRow("fits") << 10 << "ab" << 2 << "cde"
+                          << "abcde";
+    QTest::newRow("long paste at end keeps its head") << 6 << "ab" << 2 << "0123456789"
+                                                      << "ab0123";
+    QTest::newRow("long paste in middle") << 6 << "abcd" << 2 << "0123456789"
+                                          << "ab01cd";
+    QTest::newRow("full edit takes nothing") << 3 << "abc" << 0 << "xyz"
+                                             << "abc";
+    QTest::newRow("1000 bytes") << 1000 << "" << 0 << QString(1500, QLatin1Char('p'))
+                                << QString(1000, QLatin1Char('p'));
 }
 
 void TestLineEdit::paste()
