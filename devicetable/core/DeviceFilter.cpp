@@ -24,5 +24,5 @@ bool DeviceFilter::Accepts(const QString &keyText) const
         return true;
     // A pattern that does not compile (the user is still typing "(") matches nothing, as the
     // base proxy's own filter did.
-    return m_regex.match(keyText).hasMatch();
+    return m_regex.isValid() && m_regex.match(keyText).hasMatch();
 }

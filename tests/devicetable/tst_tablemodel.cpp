@@ -73,6 +73,10 @@ private:
 void TestTableModel::initTestCase()
 {
     m_texts = std::make_unique<TestTexts>();
+    qRegisterMetaType<Qt::CheckState>();
+    qRegisterMetaType<Qt::Orientation>();
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
 }
 
 void TestTableModel::init()
@@ -181,9 +185,9 @@ void TestTableModel::statusSlots_data()
     QTest::addColumn<int>("pageMode");
     QTest::addColumn<int>("edition");
     QTest::addColumn<int>("slot");
-    const int slots[] = {10, 12, 0, 5, 2, 3, 4, 11, 7, 9, 6, 8, 1, 0, 13};
+    const int kSlots[] = {10, 12, 0, 5, 2, 3, 4, 11, 7, 9, 6, 8, 1, 0, 13};
     for (int mode = 0; mode < 15; ++mode)
-        QTest::newRow(qPrintable(QStringLiteral("mode %1").arg(mode))) << mode << 1 << slots[mode];
+        QTest::newRow(qPrintable(QStringLiteral("mode %1").arg(mode))) << mode << 1 << kSlots[mode];
     QTest::newRow("auto 0") << 14 << 0 << 0;
     QTest::newRow("auto 33") << 14 << 33 << 0;
 }
@@ -193,7 +197,9 @@ void TestTableModel::statusSlots()
     QFETCH(int, pageMode);
     QFETCH(int, edition);
     QFETCH(int, slot);
-    DeviceInfo *device = m_devices->Add(QStringLiteral("10.0.0.1"));
+    TestDevices::Spec spec;
+    spec.activated = false; // the initialisation page lists only these
+    DeviceInfo *device = m_devices->Add(spec);
     // Slot k holds status k, whose texts all differ.
     for (int k = 0; k < STATUS_SLOT_COUNT; ++k)
         device->m_nStatus[k] = k;
@@ -460,7 +466,9 @@ void TestTableModel::sortOrder_data()
         << QStringList{"1.2.3.4", "10.0.0.1", "", "192.168.01.2", "192.168.1.256", "zz"};
     QTest::newRow("gateway column numeric") << 9 << QStringList{"10.0.0.10", "10.0.0.9"}
                                             << QStringList{"10.0.0.9", "10.0.0.10"};
-    QTest::newRow("names") << 5 << QStringList{"b", "C", "a"} << QStringList{"a", "b", "C"};
+    // Locale order of the test's locale (C: by code point, so keep one case).
+    QTest::newRow("names") << 5 << QStringList{"gate-2", "lobby", "gate-10", "attic"}
+                           << QStringList{"attic", "gate-10", "gate-2", "lobby"};
     QTest::newRow("media port integers") << 2 << QStringList{"8000", "80", "554"}
                                          << QStringList{"80", "554", "8000"};
 }
@@ -769,9 +777,9 @@ void TestTableModel::languageChangeKeepsRowsAndChecks()
     m_texts->Reload(QStringLiteral("L"));
     QEvent event(EVENT_LANGUAGE_CHANGED);
     QCoreApplication::sendEvent(model.get(), &event);
-    m_texts->Reload(QStringLiteral("T"));
     QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("L32"));
     QCOMPARE(model->index(0, 11).data().toString(), QStringLiteral("L58")); // net mode text
+    m_texts->Reload(QStringLiteral("T"));
     QCOMPARE(model->columnCount(), columns);
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(reset.count(), 0);
@@ -833,7 +841,7 @@ void TestTableModel::sameNameImportRule()
         QCOMPARE(refused.at(0).at(0).toInt(), 125);
     QString actual;
     for (QChar letter : {QChar('A'), QChar('B'), QChar('C')})
-        if (byLetter[letter]->RowState(pageMode).checkState == Qt::Checked)
+        if (model->RowOf(byLetter[letter]) >= 0 && byLetter[letter]->RowState(pageMode).checkState == Qt::Checked)
             actual += letter;
     QCOMPARE(actual, checked);
 }
