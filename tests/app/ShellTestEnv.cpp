@@ -61,7 +61,8 @@ void ShellTestEnv::Load(int edition, const QStringList &files, int cursel, int c
         texts += "</language>\n";
         WriteFile(m_program.path() + QStringLiteral("/Language/") + name, texts);
     }
-    config += "  <protocol curpro=\"" + QByteArray::number(curpro) + "\"/>\n";
+    if (curpro >= 0)
+        config += "  <protocol curpro=\"" + QByteArray::number(curpro) + "\"/>\n";
     config += "  <Company>" + QByteArray::number(edition) + "</Company>\n  <Version>V9.8.7</Version>\n</config>\n";
     WriteFile(LKAppSetting::ConfigFilePath(), config);
 

@@ -14,7 +14,7 @@ public:
     ~ShellTestEnv();
 
     // Writes config.xml for the edition with these language files, current file index and
-    // saved protocol, then loads it and the current language's texts.
+    // saved protocol (below 0: no curpro attribute), then loads it and the current language's texts.
     void Load(int edition, const QStringList &files = {QStringLiteral("ENU.xml"), QStringLiteral("CHS.xml")},
               int cursel = 0, int curpro = 0);
 
