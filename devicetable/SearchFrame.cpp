@@ -25,6 +25,8 @@
 
 namespace {
 
+SearchFrame::LibraryCalls g_libraryCalls = SearchFrame::RealLibraryCalls();
+
 QList<DeviceInfo *> AsDevices(const QList<QObject *> &objects)
 {
     QList<DeviceInfo *> devices;
@@ -132,6 +134,17 @@ int FilterKeyColumn(int edition, int kind)
 
 } // namespace
 
+SearchFrame::LibraryCalls SearchFrame::RealLibraryCalls()
+{
+    return {&ZOVadSearchDev, &VODuzavOearchDevStart, &VODuzavOearchDevStop, &lk_start_multi_search,
+            &lk_stop_multi_search};
+}
+
+void SearchFrame::SetLibraryCalls(const LibraryCalls &calls)
+{
+    g_libraryCalls = calls;
+}
+
 SearchFrame::SearchFrame(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("SearchFrame"));
@@ -213,7 +226,9 @@ void SearchFrame::InitView()
 
 void SearchFrame::SetPages(const QList<QObject *> &pages)
 {
-    m_pages = pages;
+    m_pages.clear();
+    for (QObject *page : pages)
+        m_pages.append(page);
 }
 
 void SearchFrame::SetToolBar(ToolBarFrame *toolBar)
@@ -258,16 +273,16 @@ void SearchFrame::StartSearch()
 
     if (path == SearchPlan::PATH_MULTI_JSON) {
         const QByteArray request = SearchPlan::MultiSearchRequest(edition);
-        m_hMultiSearch = lk_start_multi_search(request.constData(), &SearchFrame::OnMultiSearchResult, token);
+        m_hMultiSearch = g_libraryCalls.multiSearchStart(request.constData(), &SearchFrame::OnMultiSearchResult, token);
     } else {
         SearchDevParam param{};
         param.callback = &SearchFrame::OnSdkSearchResult;
         param.user = token;
         param.kind = SearchPlan::SearchKind(edition);
         if (path == SearchPlan::PATH_ONVIF)
-            m_hOnvifSearch = VODuzavOearchDevStart(&param);
+            m_hOnvifSearch = g_libraryCalls.onvifSearchStart(&param);
         else
-            ZOVadSearchDev(&param);
+            g_libraryCalls.zovadSearch(&param);
     }
     m_timer.start();
     m_deadline.start();
@@ -276,11 +291,11 @@ void SearchFrame::StartSearch()
 void SearchFrame::StopLibrarySearches()
 {
     if (m_hOnvifSearch != 0) {
-        VODuzavOearchDevStop(&m_hOnvifSearch);
+        g_libraryCalls.onvifSearchStop(&m_hOnvifSearch);
         m_hOnvifSearch = 0;
     }
     if (m_hMultiSearch != 0) {
-        lk_stop_multi_search(m_hMultiSearch);
+        g_libraryCalls.multiSearchStop(m_hMultiSearch);
         m_hMultiSearch = 0;
     }
 }
@@ -358,9 +373,9 @@ void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
 
 void SearchFrame::ReloadPages()
 {
-    for (const QObject *page : qAsConst(m_pages)) {
+    for (const QPointer<QObject> &page : qAsConst(m_pages)) {
         if (page)
-            QMetaObject::invokeMethod(const_cast<QObject *>(page), "ReloadDevices", Qt::DirectConnection);
+            QMetaObject::invokeMethod(page.data(), "ReloadDevices", Qt::DirectConnection);
     }
 }
 

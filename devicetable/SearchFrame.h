@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DevLibRecords.h"
+
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
@@ -53,6 +56,18 @@ public:
     static int OnSdkSearchResult(void *record, void *user);
     static void OnMultiSearchResult(const char *text, void *user);
 
+    // The device-library entry points the page calls; tests put fakes in their place.
+    struct LibraryCalls
+    {
+        int (*zovadSearch)(const SearchDevParam *param);
+        int (*onvifSearchStart)(SearchDevParam *param);
+        void (*onvifSearchStop)(int *handle);
+        int (*multiSearchStart)(const char *json, DevLibJsonCallback callback, void *user);
+        void (*multiSearchStop)(int task);
+    };
+    static LibraryCalls RealLibraryCalls();
+    static void SetLibraryCalls(const LibraryCalls &calls);
+
     // Test seams and read-outs.
     void SetSearchDeadlineMs(int ms);
     bool IsSearching() const;
@@ -91,7 +106,7 @@ private:
     QVBoxLayout *m_pHBoxLayout = nullptr;
     QLabel *m_pLabelSearchStatus = nullptr;
     ToolBarFrame *m_pToolBar = nullptr;
-    QList<QObject *> m_pages;
+    QList<QPointer<QObject>> m_pages;
     int m_hOnvifSearch = 0;
     int m_hMultiSearch = 0;
     QTimer m_timer;
