@@ -143,7 +143,7 @@ std::string ControlServer::handle(const std::string& line)
         }
         return Compact(v);
     }
-    if (cmd != "get" && cmd != "log" && cmd != "set")
+    if (cmd != "get" && cmd != "log" && cmd != "set" && cmd != "event")
         return "ERR unknown command";
     in >> key;
     auto device = m_fleet.find(key);
@@ -156,6 +156,14 @@ std::string ControlServer::handle(const std::string& line)
         for (const auto& e : device->requestLog())
             v.append(e);
         return Compact(v);
+    }
+    if (cmd == "event") {
+        std::string event;
+        std::getline(in >> std::ws, event);
+        if (event.empty())
+            return "ERR no event";
+        m_fleet.postEvent(device, event);
+        return "OK";
     }
     std::string field, rest;
     in >> field;

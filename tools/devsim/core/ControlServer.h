@@ -1,6 +1,7 @@
 // Line protocol on 127.0.0.1 for tests and users: one command per line, one reply line.
 //   ping | count | list | get <ip|mac|devid> | log <dev> | dump
 //   set <dev> <key> <json value>        e.g. set 127.0.1.1 silence true
+//   event <dev> <text>                  e.g. event 127.0.1.1 alarm 113
 // Replies are compact JSON, "OK", or "ERR <text>".
 #pragma once
 

@@ -54,6 +54,21 @@ bool SimDevice::checkLogin(const std::string& user, const std::string& password)
     return false;
 }
 
+bool SimDevice::loginAttempt(bool credentialsOk)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state.locked)
+        return false;
+    if (credentialsOk) {
+        m_state.failedLogins = 0;
+        return true;
+    }
+    ++m_state.failedLogins;
+    if (m_state.faults.lockoutAfter > 0 && m_state.failedLogins >= m_state.faults.lockoutAfter)
+        m_state.locked = true;
+    return false;
+}
+
 void SimDevice::startReboot()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

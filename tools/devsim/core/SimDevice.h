@@ -77,6 +77,8 @@ public:
     // Counts a login attempt against the lockout fault; true when the credentials matched
     // and the device is not locked.
     bool checkLogin(const std::string& user, const std::string& password);
+    // The same bookkeeping when the side checked the credentials itself (a password proof).
+    bool loginAttempt(bool credentialsOk);
     // Goes offline for the reboot window.
     void startReboot();
     bool rebooting() const;

@@ -232,3 +232,20 @@ Json::Value SimFleet::toJson() const
         v.append(d->toJson());
     return v;
 }
+
+void SimFleet::addEventListener(EventListener listener)
+{
+    std::lock_guard<std::mutex> lock(m_listenerMutex);
+    m_listeners.push_back(std::move(listener));
+}
+
+void SimFleet::postEvent(const std::shared_ptr<SimDevice>& device, const std::string& event)
+{
+    std::vector<EventListener> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_listenerMutex);
+        listeners = m_listeners;
+    }
+    for (auto& l : listeners)
+        l(device, event);
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,11 @@ public:
 
     Json::Value toJson() const;
 
+    // Events a test sends to a device ("alarm 113", "close"); each side acts on those it knows.
+    using EventListener = std::function<void(const std::shared_ptr<SimDevice>&, const std::string&)>;
+    void addEventListener(EventListener listener);
+    void postEvent(const std::shared_ptr<SimDevice>& device, const std::string& event);
+
     // base + n, skipping .0 and .255; empty when the address would leave 127/8.
     static std::string AddressAt(const std::string& base, int n);
     static std::string MacAt(int n);
@@ -53,4 +59,6 @@ private:
     std::unordered_map<std::string, std::shared_ptr<SimDevice>> m_byIp;
     std::unordered_map<std::string, std::shared_ptr<SimDevice>> m_byMac;
     std::unordered_map<std::string, std::shared_ptr<SimDevice>> m_byDevId;
+    std::mutex m_listenerMutex;
+    std::vector<EventListener> m_listeners;
 };
