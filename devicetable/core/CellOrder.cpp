@@ -39,27 +39,7 @@ bool ParseDotted(int length, CharAt charAt, quint32 &address)
     return true;
 }
 
-// Kinds in the order they sort against each other. A column holds one kind only; ranking the
-// kinds keeps the order total even when junk mixes them.
-enum Rank { RankInteger, RankAddress, RankText, RankUnordered };
-
-Rank RankOf(const QVariant &value)
-{
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::UShort:
-    case QMetaType::Short:
-        return RankInteger;
-    case QMetaType::ULongLong:
-        return RankAddress;
-    case QMetaType::QString:
-        return RankText;
-    default:
-        return RankUnordered;
-    }
-}
+enum Rank { RankInteger, RankAddress, RankText, RankUnordered, RankInvalid };
 
 } // namespace
 
@@ -84,39 +64,59 @@ QVariant CellOrder::TextKey(const QString &text)
     return text;
 }
 
-bool CellOrder::LessThan(const QVariant &left, const QVariant &right)
+CellOrder::Key CellOrder::KeyOf(const QVariant &value)
 {
-    // Invalid values last, so that the order stays strict weak.
-    if (!left.isValid())
-        return false;
-    if (!right.isValid())
-        return true;
-
-    Rank leftRank = RankOf(left);
-    Rank rightRank = RankOf(right);
-    quint32 leftAddress = 0;
-    quint32 rightAddress = 0;
-    // Display texts that are addresses count as addresses.
-    if (leftRank == RankText && ParseAddress(left.toString(), leftAddress))
-        leftRank = RankAddress;
-    else if (leftRank == RankAddress)
-        leftAddress = quint32(left.toULongLong());
-    if (rightRank == RankText && ParseAddress(right.toString(), rightAddress))
-        rightRank = RankAddress;
-    else if (rightRank == RankAddress)
-        rightAddress = quint32(right.toULongLong());
-
-    if (leftRank != rightRank)
-        return leftRank < rightRank;
-    switch (leftRank) {
-    case RankInteger:
-        return left.toLongLong() < right.toLongLong();
-    case RankAddress:
-        return leftAddress < rightAddress;
-    case RankText:
-        return QString::localeAwareCompare(left.toString(), right.toString()) < 0;
-    case RankUnordered:
+    Key key;
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::UShort:
+    case QMetaType::Short:
+        key.rank = RankInteger;
+        // Shift the signed range onto the unsigned one, keeping the order.
+        key.number = quint64(value.toLongLong()) ^ (quint64(1) << 63);
+        break;
+    case QMetaType::ULongLong:
+        key.rank = RankAddress;
+        key.number = value.toULongLong();
+        break;
+    case QMetaType::QString: {
+        // Display texts that are addresses count as addresses.
+        key.text = value.toString();
+        quint32 address = 0;
+        if (ParseAddress(key.text, address)) {
+            key.rank = RankAddress;
+            key.number = address;
+            key.text.clear();
+        } else {
+            key.rank = RankText;
+        }
         break;
     }
-    return false;
+    default:
+        key.rank = value.isValid() ? RankUnordered : RankInvalid;
+        break;
+    }
+    return key;
+}
+
+bool CellOrder::LessThan(const Key &left, const Key &right)
+{
+    if (left.rank != right.rank)
+        return left.rank < right.rank;
+    switch (left.rank) {
+    case RankInteger:
+    case RankAddress:
+        return left.number < right.number;
+    case RankText:
+        return QString::localeAwareCompare(left.text, right.text) < 0;
+    default:
+        return false;
+    }
+}
+
+bool CellOrder::LessThan(const QVariant &left, const QVariant &right)
+{
+    return LessThan(KeyOf(left), KeyOf(right));
 }

@@ -1,6 +1,5 @@
 #include "devicetable/core/TableViewSortProxy.h"
 
-#include "devicetable/core/CellOrder.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 
 TableViewSortProxy::TableViewSortProxy(QObject *parent)
@@ -8,6 +7,40 @@ TableViewSortProxy::TableViewSortProxy(QObject *parent)
 {
     setSortRole(CheckBoxTableModel::RawValueRole);
     setDynamicSortFilter(true);
+}
+
+void TableViewSortProxy::setSourceModel(QAbstractItemModel *model)
+{
+    if (sourceModel())
+        disconnect(sourceModel(), nullptr, this, nullptr);
+    DropKeys();
+    // Connected before the base class connects its own handlers, so that stale keys are gone
+    // before it re-sorts changed rows.
+    if (model) {
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                QOverload<const QModelIndex &, const QModelIndex &>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::modelReset, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::layoutChanged, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::rowsInserted, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::rowsRemoved, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::rowsMoved, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void TableViewSortProxy::DropKeys()
+{
+    m_vecKeys.clear();
+    m_vecKeyValid.clear();
+    m_nKeyColumn = -1;
+}
+
+void TableViewSortProxy::DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (m_nKeyColumn < topLeft.column() || m_nKeyColumn > bottomRight.column())
+        return;
+    for (int row = qMax(0, topLeft.row()); row <= bottomRight.row() && row < m_vecKeyValid.size(); ++row)
+        m_vecKeyValid[row] = false;
 }
 
 void TableViewSortProxy::SetFilterKeyColumn(int column)
@@ -22,9 +55,27 @@ void TableViewSortProxy::SetFilterText(const QString &text)
         invalidateFilter();
 }
 
+const CellOrder::Key &TableViewSortProxy::KeyAt(const QModelIndex &index) const
+{
+    const int rows = sourceModel()->rowCount();
+    if (m_nKeyColumn != index.column() || m_vecKeys.size() != rows) {
+        m_vecKeys = QVector<CellOrder::Key>(rows);
+        m_vecKeyValid = QVector<bool>(rows, false);
+        m_nKeyColumn = index.column();
+    }
+    const int row = index.row();
+    if (!m_vecKeyValid.at(row)) {
+        m_vecKeys[row] = CellOrder::KeyOf(index.data(sortRole()));
+        m_vecKeyValid[row] = true;
+    }
+    return m_vecKeys.at(row);
+}
+
 bool TableViewSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
 {
-    return CellOrder::LessThan(left.data(sortRole()), right.data(sortRole()));
+    if (left.parent().isValid() || left.column() != right.column())
+        return CellOrder::LessThan(left.data(sortRole()), right.data(sortRole()));
+    return CellOrder::LessThan(KeyAt(left), KeyAt(right));
 }
 
 bool TableViewSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "devicetable/core/CellOrder.h"
 #include "devicetable/core/DeviceFilter.h"
 
 #include <QSortFilterProxyModel>
+#include <QVector>
 
 // Between every device-table model and its view: sorts by the model's raw values (addresses
 // numerically) and filters on one key column through DeviceFilter.
@@ -12,6 +14,8 @@ class TableViewSortProxy : public QSortFilterProxyModel
 
 public:
     explicit TableViewSortProxy(QObject *parent = nullptr);
+
+    void setSourceModel(QAbstractItemModel *model) override;
 
     // Both re-filter only when the value really changed.
     void SetFilterKeyColumn(int column);
@@ -23,5 +27,14 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    const CellOrder::Key &KeyAt(const QModelIndex &index) const;
+    void DropKeys();
+    void DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
     DeviceFilter m_filter;
+    // Sort keys of the sort column by source row, filled on demand: a sort asks for each
+    // row's value about log2(rows) times.
+    mutable QVector<CellOrder::Key> m_vecKeys;
+    mutable QVector<bool> m_vecKeyValid;
+    mutable int m_nKeyColumn = -1;
 };

@@ -44,6 +44,7 @@ private slots:
     void sortOrder_data();
     void sortOrder();
     void orderIsStrictWeakForJunk();
+    void sortFollowsChangedCell();
     void filterRows_data();
     void filterRows();
 
@@ -533,6 +534,28 @@ void TestTableModel::orderIsStrictWeakForJunk()
     QCOMPARE(address, 0xC0A8010Au);
     QVERIFY(!CellOrder::ParseAddress(QStringLiteral("192.168.01.10"), address));
     QVERIFY(!CellOrder::ParseAddress(QStringLiteral("192.168.1.10.5"), address));
+}
+
+void TestTableModel::sortFollowsChangedCell()
+{
+    // A network change gives a device a new address; the refreshed row moves to its place.
+    QList<DeviceInfo *> devices = m_devices->AddMany(5); // 10.0.0.1 .. 10.0.0.5
+    auto model = MakeModel(PAGE_SEARCH, 0);
+    TableViewSortProxy *proxy = model->GetSortProxy();
+    model->SetDeviceList(devices);
+    proxy->sort(1, Qt::AscendingOrder);
+    QCOMPARE(ProxyOrder(model.get()).first(), devices[0]);
+    SearchDevRsp &record = devices[0]->m_searchRsp;
+    TestDevices::SetText(record.ip, sizeof record.ip, QStringLiteral("10.0.0.200"));
+    model->RefreshRow(devices[0]->RowState(PAGE_SEARCH).lastIndex, true);
+    QCOMPARE(ProxyOrder(model.get()), (QList<DeviceInfo *>{devices[1], devices[2], devices[3], devices[4],
+                                                          devices[0]}));
+    // A status-cell refresh leaves the order alone.
+    TestDevices::SetText(record.ip, sizeof record.ip, QStringLiteral("10.0.0.0"));
+    model->RefreshRow(devices[0]->RowState(PAGE_SEARCH).lastIndex, false);
+    QCOMPARE(ProxyOrder(model.get()).last(), devices[0]);
+    model->SetDeviceList(devices);
+    QCOMPARE(ProxyOrder(model.get()).first(), devices[0]);
 }
 
 void TestTableModel::filterRows_data()
