@@ -19,13 +19,13 @@
 #include <curl/curl.h>
 #endif
 
-AppStartup::AppStartup(QApplication &app)
-    : m_app(app)
+AppStartup::AppStartup(QApplication& app) : m_app(app)
 {
     // A missing style sheet leaves the program unstyled, not stopped.
     QString styleSheet;
     QFile file(QStringLiteral(":/qss/Resource/ViruroVazivi.qss"));
-    if (file.open(QIODevice::ReadOnly)) {
+    if (file.open(QIODevice::ReadOnly))
+    {
         QTextStream stream(&file);
         styleSheet = stream.readAll();
         file.close();
@@ -36,13 +36,14 @@ AppStartup::AppStartup(QApplication &app)
     font.setFamily(QStringLiteral("Arial"));
     QApplication::setFont(font);
 
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     settings->LoadConfig();
     settings->LoadLanguageTexts();
 
-    if (!settings->m_strQmFile.isEmpty()) {
-        const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/translations/")
-                             + settings->m_strQmFile;
+    if (!settings->m_strQmFile.isEmpty())
+    {
+        const QString path =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/translations/") + settings->m_strQmFile;
         // Qt's own texts stay untranslated when this fails.
         if (m_translator.load(path))
             m_bTranslatorInstalled = QCoreApplication::installTranslator(&m_translator);
@@ -71,7 +72,7 @@ AppStartup::~AppStartup()
     Shutdown();
 }
 
-MainFrame *AppStartup::ShowMainFrame()
+MainFrame* AppStartup::ShowMainFrame()
 {
     m_pFrame = std::make_unique<MainFrame>(nullptr);
     m_pFrame->setAttribute(Qt::WA_QuitOnClose);

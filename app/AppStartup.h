@@ -14,20 +14,20 @@ class AppStartup
 public:
     // Style sheet, font, settings and texts, Qt translation, device libraries, HTTP library,
     // work pool; the main window is not built yet.
-    explicit AppStartup(QApplication &app);
+    explicit AppStartup(QApplication& app);
     // Shut-down in order; safe after Shutdown() already ran.
     ~AppStartup();
 
     // Builds the main window, titles and shows it.
-    MainFrame *ShowMainFrame();
+    MainFrame* ShowMainFrame();
     // Work pool stopped, main window destroyed, libraries and texts released.
     void Shutdown();
 
-    MainFrame *Frame() const { return m_pFrame.get(); }
+    MainFrame* Frame() const { return m_pFrame.get(); }
     bool TranslatorInstalled() const { return m_bTranslatorInstalled; }
 
 private:
-    QApplication &m_app;
+    QApplication& m_app;
     QTranslator m_translator;
     bool m_bTranslatorInstalled = false;
     bool m_bShutDown = false;

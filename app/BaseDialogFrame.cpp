@@ -1,6 +1,3 @@
 #include "app/BaseDialogFrame.h"
 
-BaseDialogFrame::BaseDialogFrame(QWidget *parent)
-    : QWidget(parent)
-{
-}
+BaseDialogFrame::BaseDialogFrame(QWidget* parent) : QWidget(parent) {}

@@ -16,8 +16,8 @@ class BaseDialogFrame : public QWidget
     Q_OBJECT
 
 public:
-    explicit BaseDialogFrame(QWidget *parent = nullptr);
+    explicit BaseDialogFrame(QWidget* parent = nullptr);
 
 signals:
-    void doneRequest(ResultType type, QObject *object);
+    void doneRequest(ResultType type, QObject* object);
 };

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 QString IconPath(int icon)
 {
-    switch (icon) {
+    switch (icon)
+    {
     case LKMessageBox::ICON_INFORMATION:
         return QStringLiteral(":/icons/Resource/information.png");
     case LKMessageBox::ICON_ABOUT_LOGO:
@@ -28,17 +30,14 @@ QString IconPath(int icon)
 }
 } // namespace
 
-LKMessageBox::LKMessageBox(const QString &text, QWidget *parent, int buttons, int icon)
-    : BaseDialogFrame(parent)
-    , m_strText(text)
-    , m_nButtons(buttons)
-    , m_nIcon(icon)
+LKMessageBox::LKMessageBox(const QString& text, QWidget* parent, int buttons, int icon)
+    : BaseDialogFrame(parent), m_strText(text), m_nButtons(buttons), m_nIcon(icon)
 {
     const int edition = LKAppSetting::Instance()->m_nCompany;
 
     m_pLabelText = new QLabel(this);
-    m_pLabelText->setAlignment(ShellEdition::MessageTextLeftAligned(edition) ? (Qt::AlignLeft | Qt::AlignVCenter)
-                                                                             : Qt::AlignCenter);
+    m_pLabelText->setAlignment(
+        ShellEdition::MessageTextLeftAligned(edition) ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
     m_pLabelText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_pLabelText->setWordWrap(true);
     const QString textStyle = ShellEdition::MessageTextStyle(edition);
@@ -46,20 +45,25 @@ LKMessageBox::LKMessageBox(const QString &text, QWidget *parent, int buttons, in
         m_pLabelText->setStyleSheet(textStyle);
 
     const QString iconPath = IconPath(m_nIcon);
-    if (!iconPath.isEmpty()) {
+    if (!iconPath.isEmpty())
+    {
         m_pLabelIcon = new QLabel(this);
         m_pLabelIcon->setPixmap(QPixmap(iconPath));
     }
 
-    if (m_nButtons == BUTTONS_OK || m_nButtons == BUTTONS_OK_CANCEL) {
+    if (m_nButtons == BUTTONS_OK || m_nButtons == BUTTONS_OK_CANCEL)
+    {
         m_pButtonArea = new QWidget(this);
         m_pBtnOk = new QPushButton(m_pButtonArea);
-        if (m_nButtons == BUTTONS_OK_CANCEL) {
+        if (m_nButtons == BUTTONS_OK_CANCEL)
+        {
             m_pBtnCancel = new QPushButton(m_pButtonArea);
-            m_pButtonArea->setStyleSheet(QStringLiteral(
-                ".QWidget{background-color: #dfe4ea;border-bottom-left-radius:5px;border-bottom-right-radius:5px;}"));
+            m_pButtonArea->setStyleSheet(
+                QStringLiteral(".QWidget{background-color: "
+                               "#dfe4ea;border-bottom-left-radius:5px;border-bottom-right-radius:5px;}"));
         }
-        for (QPushButton *button : {m_pBtnOk, m_pBtnCancel}) {
+        for (QPushButton* button : {m_pBtnOk, m_pBtnCancel})
+        {
             if (!button)
                 continue;
             button->setMinimumSize(80, 25);
@@ -74,15 +78,16 @@ LKMessageBox::LKMessageBox(const QString &text, QWidget *parent, int buttons, in
 
     setMinimumSize(250, 120);
 
-    auto *textRow = new QHBoxLayout;
+    auto* textRow = new QHBoxLayout;
     textRow->setContentsMargins(9, 9, 9, 9);
     textRow->setSpacing(ShellEdition::MessageIconTextSpacing(edition));
     if (m_pLabelIcon)
         textRow->addWidget(m_pLabelIcon);
     textRow->addWidget(m_pLabelText);
 
-    if (m_pButtonArea) {
-        auto *buttonRow = new QHBoxLayout(m_pButtonArea);
+    if (m_pButtonArea)
+    {
+        auto* buttonRow = new QHBoxLayout(m_pButtonArea);
         buttonRow->setContentsMargins(9, 9, 9, 9);
         buttonRow->setSpacing(10);
         buttonRow->addStretch();
@@ -90,7 +95,7 @@ LKMessageBox::LKMessageBox(const QString &text, QWidget *parent, int buttons, in
         if (m_pBtnCancel)
             buttonRow->addWidget(m_pBtnCancel);
 
-        auto *outer = new QVBoxLayout(this);
+        auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(1, 0, 1, 1);
         outer->setSpacing(0);
         outer->addLayout(textRow);
@@ -98,7 +103,9 @@ LKMessageBox::LKMessageBox(const QString &text, QWidget *parent, int buttons, in
         connect(m_pBtnOk, &QPushButton::clicked, this, &LKMessageBox::OnClickOk);
         if (m_pBtnCancel)
             connect(m_pBtnCancel, &QPushButton::clicked, this, &LKMessageBox::OnClickCancel);
-    } else {
+    }
+    else
+    {
         setLayout(textRow);
     }
 
@@ -115,7 +122,7 @@ void LKMessageBox::OnClickCancel()
     emit doneRequest(RESULT_CANCEL, nullptr);
 }
 
-void LKMessageBox::customEvent(QEvent *event)
+void LKMessageBox::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();
@@ -130,23 +137,24 @@ void LKMessageBox::Retranslate()
     m_pLabelText->setText(m_strText);
 }
 
-void LKMessageBox::ShowRefusal(QWidget *parent, int textId, int titleId)
+void LKMessageBox::ShowRefusal(QWidget* parent, int textId, int titleId)
 {
     Run(parent, textId, GetLangText(textId), titleId);
 }
 
-void LKMessageBox::ShowRefusalText(QWidget *parent, const QString &text, int titleId)
+void LKMessageBox::ShowRefusalText(QWidget* parent, const QString& text, int titleId)
 {
     Run(parent, -1, text, titleId);
 }
 
-void LKMessageBox::Run(QWidget *parent, int textId, const QString &text, int titleId)
+void LKMessageBox::Run(QWidget* parent, int textId, const QString& text, int titleId)
 {
-    if (MessageSink *sink = MessageSink::Active()) {
+    if (MessageSink* sink = MessageSink::Active())
+    {
         sink->Add({textId, titleId, text});
         return;
     }
-    auto *box = new LKMessageBox(text, parent, BUTTONS_OK, ICON_WARNING);
+    auto* box = new LKMessageBox(text, parent, BUTTONS_OK, ICON_WARNING);
     BaseDialog dialog(box, GetLangText(titleId), parent);
     dialog.exec();
     delete box; // before the dialog, which took it as a child

@@ -28,37 +28,37 @@ public:
         ICON_NONE = 3, // any value but 0, 1 and 2
     };
 
-    LKMessageBox(const QString &text, QWidget *parent, int buttons, int icon);
+    LKMessageBox(const QString& text, QWidget* parent, int buttons, int icon);
 
     // The one way the program shows a refusal or an error: text id in a modal box with OK and
     // the warning icon, inside a BaseDialog titled titleId; the box is deleted after exec().
     // While a MessageSink is installed the call is recorded instead of shown.
-    static void ShowRefusal(QWidget *parent, int textId, int titleId = 6);
+    static void ShowRefusal(QWidget* parent, int textId, int titleId = 6);
     // The same for a text that is not a single language text (composed messages).
-    static void ShowRefusalText(QWidget *parent, const QString &text, int titleId = 6);
+    static void ShowRefusalText(QWidget* parent, const QString& text, int titleId = 6);
 
-    QLabel *IconLabel() const { return m_pLabelIcon; }
-    QLabel *TextLabel() const { return m_pLabelText; }
-    QPushButton *OkButton() const { return m_pBtnOk; }
-    QPushButton *CancelButton() const { return m_pBtnCancel; }
-    QWidget *ButtonArea() const { return m_pButtonArea; }
+    QLabel* IconLabel() const { return m_pLabelIcon; }
+    QLabel* TextLabel() const { return m_pLabelText; }
+    QPushButton* OkButton() const { return m_pBtnOk; }
+    QPushButton* CancelButton() const { return m_pBtnCancel; }
+    QWidget* ButtonArea() const { return m_pButtonArea; }
 
 public slots:
     void OnClickOk();
     void OnClickCancel();
 
 protected:
-    void customEvent(QEvent *event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void Retranslate();
-    static void Run(QWidget *parent, int textId, const QString &text, int titleId);
+    static void Run(QWidget* parent, int textId, const QString& text, int titleId);
 
-    QLabel *m_pLabelIcon = nullptr;
-    QLabel *m_pLabelText = nullptr;
-    QPushButton *m_pBtnOk = nullptr;
-    QPushButton *m_pBtnCancel = nullptr;
-    QWidget *m_pButtonArea = nullptr;
+    QLabel* m_pLabelIcon = nullptr;
+    QLabel* m_pLabelText = nullptr;
+    QPushButton* m_pBtnOk = nullptr;
+    QPushButton* m_pBtnCancel = nullptr;
+    QWidget* m_pButtonArea = nullptr;
     QString m_strText;
     int m_nButtons = BUTTONS_OK;
     int m_nIcon = ICON_WARNING;

@@ -14,17 +14,17 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 constexpr int kEdgeMargin = 5;
 }
 
-MainFrame::MainFrame(QWidget *parent)
-    : QFrame(parent)
+MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
 {
     setMouseTracking(true);
     setMinimumSize(1048, 636);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     m_penBorder.setColor(QColor(134, 134, 134));
 
     CreateWidgets();
@@ -32,11 +32,11 @@ MainFrame::MainFrame(QWidget *parent)
     if (edition == 20 || edition == 40)
         ToggleMaximize();
 
-    auto *body = new QVBoxLayout;
+    auto* body = new QVBoxLayout;
     body->setSpacing(0);
     body->setContentsMargins(10, 0, 10, 10);
     body->addWidget(m_pStack);
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pTitleBar);
@@ -72,7 +72,7 @@ void MainFrame::Retranslate()
     setWindowTitle(GetLangText(0));
 }
 
-void MainFrame::customEvent(QEvent *event)
+void MainFrame::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();
@@ -96,18 +96,20 @@ void MainFrame::OnRestoreResponse()
 void MainFrame::ToggleMaximize()
 {
     m_bMaximized = !m_bMaximized;
-    if (!m_bMaximized) {
+    if (!m_bMaximized)
+    {
         setGeometry(m_rectNormal);
         const QRect desktop = QApplication::desktop()->geometry();
         move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
         return;
     }
 
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    QScreen *primary = QGuiApplication::primaryScreen();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
     const int screenIndex = QApplication::desktop()->screenNumber(this);
     const bool onPrimary = screens.size() == 1 || (screens.size() > 1 && screenIndex == 0);
-    QScreen *target = onPrimary || screenIndex < 0 || screenIndex >= screens.size() ? primary : screens[screenIndex];
+    QScreen* target =
+        onPrimary || screenIndex < 0 || screenIndex >= screens.size() ? primary : screens[screenIndex];
     const QRect available = target->availableGeometry();
     const QRect primaryAvailable = primary->availableGeometry();
     if (maximumSize() != available.size())
@@ -118,40 +120,44 @@ void MainFrame::ToggleMaximize()
     setGeometry(available);
 }
 
-bool MainFrame::InTitleStrip(const QPoint &pos) const
+bool MainFrame::InTitleStrip(const QPoint& pos) const
 {
     const QRect inner = rect().adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, -kEdgeMargin);
     return inner.contains(pos) && pos.y() < m_pTitleBar->geometry().bottom();
 }
 
-void MainFrame::mousePressEvent(QMouseEvent *event)
+void MainFrame::mousePressEvent(QMouseEvent* event)
 {
     m_bPressed = true;
     m_ptPress = event->pos();
     QFrame::mousePressEvent(event);
 }
 
-void MainFrame::mouseMoveEvent(QMouseEvent *event)
+void MainFrame::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bMoving) {
+    if (m_bMoving)
+    {
         move(event->globalPos() - m_ptPress);
-    } else if (m_bPressed && InTitleStrip(m_ptPress)) {
+    }
+    else if (m_bPressed && InTitleStrip(m_ptPress))
+    {
         m_bMoving = true;
     }
     QFrame::mouseMoveEvent(event);
 }
 
-void MainFrame::mouseReleaseEvent(QMouseEvent *event)
+void MainFrame::mouseReleaseEvent(QMouseEvent* event)
 {
     m_bPressed = false;
     m_bMoving = false;
     QFrame::mouseReleaseEvent(event);
 }
 
-void MainFrame::mouseDoubleClickEvent(QMouseEvent *event)
+void MainFrame::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QRect strip = m_pTitleBar->geometry().adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, 0);
-    if (event->button() == Qt::LeftButton && strip.contains(event->pos())) {
+    if (event->button() == Qt::LeftButton && strip.contains(event->pos()))
+    {
         const int edition = LKAppSetting::Instance()->m_nCompany;
         if (edition == 20 || edition == 34 || edition == 42 || edition == 53)
             emit Doubleclicked();
@@ -160,7 +166,7 @@ void MainFrame::mouseDoubleClickEvent(QMouseEvent *event)
     QFrame::mouseDoubleClickEvent(event);
 }
 
-void MainFrame::paintEvent(QPaintEvent *event)
+void MainFrame::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -168,10 +174,11 @@ void MainFrame::paintEvent(QPaintEvent *event)
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-void MainFrame::showEvent(QShowEvent *event)
+void MainFrame::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
-    if (m_bFirstShow) {
+    if (m_bFirstShow)
+    {
         m_bFirstShow = false;
         ToggleMaximize();
     }

@@ -18,11 +18,11 @@ class MainFrame : public QFrame
     Q_OBJECT
 
 public:
-    explicit MainFrame(QWidget *parent = nullptr);
+    explicit MainFrame(QWidget* parent = nullptr);
     ~MainFrame() override;
 
-    TitleBarFrame *TitleBar() const { return m_pTitleBar; }
-    QStackedWidget *Stack() const { return m_pStack; }
+    TitleBarFrame* TitleBar() const { return m_pTitleBar; }
+    QStackedWidget* Stack() const { return m_pStack; }
     bool IsMaximized() const { return m_bMaximized; }
 
     void ToggleMaximize();
@@ -36,22 +36,22 @@ public slots:
     void OnRestoreResponse();
 
 protected:
-    void customEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void customEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateWidgets();
     void ConnectSignals();
     void Retranslate();
-    bool InTitleStrip(const QPoint &pos) const;
+    bool InTitleStrip(const QPoint& pos) const;
 
-    TitleBarFrame *m_pTitleBar = nullptr;
-    QStackedWidget *m_pStack = nullptr;
+    TitleBarFrame* m_pTitleBar = nullptr;
+    QStackedWidget* m_pStack = nullptr;
     QPen m_penBorder;
     bool m_bMaximized = false;
     QRect m_rectNormal;

@@ -1,11 +1,11 @@
 #include "app/MessageSink.h"
 
-namespace {
-MessageSink *g_pActiveSink = nullptr;
+namespace
+{
+MessageSink* g_pActiveSink = nullptr;
 }
 
-MessageSink::MessageSink()
-    : m_pPrevious(g_pActiveSink)
+MessageSink::MessageSink() : m_pPrevious(g_pActiveSink)
 {
     g_pActiveSink = this;
 }
@@ -15,12 +15,12 @@ MessageSink::~MessageSink()
     g_pActiveSink = m_pPrevious;
 }
 
-MessageSink *MessageSink::Active()
+MessageSink* MessageSink::Active()
 {
     return g_pActiveSink;
 }
 
-void MessageSink::Add(const Record &record)
+void MessageSink::Add(const Record& record)
 {
     m_vecRecords.append(record);
 }

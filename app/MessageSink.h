@@ -17,19 +17,19 @@ public:
 
     MessageSink();
     ~MessageSink();
-    MessageSink(const MessageSink &) = delete;
-    MessageSink &operator=(const MessageSink &) = delete;
+    MessageSink(const MessageSink&) = delete;
+    MessageSink& operator=(const MessageSink&) = delete;
 
     // The sink that records right now, or null when refusals are shown for real.
-    static MessageSink *Active();
+    static MessageSink* Active();
 
-    void Add(const Record &record);
-    const QVector<Record> &Records() const { return m_vecRecords; }
+    void Add(const Record& record);
+    const QVector<Record>& Records() const { return m_vecRecords; }
     int Count() const { return m_vecRecords.size(); }
     Record Last() const;
     void Clear() { m_vecRecords.clear(); }
 
 private:
-    MessageSink *m_pPrevious = nullptr;
+    MessageSink* m_pPrevious = nullptr;
     QVector<Record> m_vecRecords;
 };

@@ -4,7 +4,8 @@
 
 #include <initializer_list>
 
-namespace {
+namespace
+{
 bool In(int edition, std::initializer_list<int> editions)
 {
     for (int e : editions)
@@ -17,7 +18,8 @@ bool In(int edition, std::initializer_list<int> editions)
 // texts 2 and 0, text 3 and the version, in this order.
 QString OwnAboutTemplate(int edition)
 {
-    switch (edition) {
+    switch (edition)
+    {
     case 10:
         return QStringLiteral("%1 %2\n\n%3%4");
     case 16:
@@ -119,12 +121,13 @@ QString ShellEdition::AboutBorderStyle(int edition)
     return QStringLiteral("border:1px solid rgb(134, 134, 134);");
 }
 
-QString ShellEdition::AboutText(int edition, const QString &version)
+QString ShellEdition::AboutText(int edition, const QString& version)
 {
     if (In(edition, {0, 47}))
         return QStringLiteral("%1%2").arg(GetLangText(3), version);
     if (edition == 32)
-        return QStringLiteral("%1%2\n\n%3%4").arg(GetLangText(2), GetLangText(0), GetLangText(3), QStringLiteral("1.0.0.00"));
+        return QStringLiteral("%1%2\n\n%3%4")
+            .arg(GetLangText(2), GetLangText(0), GetLangText(3), QStringLiteral("1.0.0.00"));
     if (In(edition, {43, 44}))
         return QStringLiteral("%1\n\n%2%3").arg(GetLangText(0), GetLangText(3), version);
     if (edition == 57)

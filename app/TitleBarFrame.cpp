@@ -16,7 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 // Menu events the title bar reacts to; nothing posts them at present.
 constexpr QEvent::Type kEventMenuEnable = static_cast<QEvent::Type>(1015);
 constexpr QEvent::Type kEventMenuDisable = static_cast<QEvent::Type>(1016);
@@ -29,10 +30,11 @@ int Edition()
 }
 
 // Checks the chosen entry of an exclusive list and returns its position (-1: not in the list).
-int CheckOnly(const QList<QAction *> &actions, QAction *chosen)
+int CheckOnly(const QList<QAction*>& actions, QAction* chosen)
 {
     int position = -1;
-    for (int i = 0; i < actions.size(); ++i) {
+    for (int i = 0; i < actions.size(); ++i)
+    {
         actions[i]->setChecked(actions[i] == chosen);
         if (actions[i] == chosen)
             position = i;
@@ -41,9 +43,7 @@ int CheckOnly(const QList<QAction *> &actions, QAction *chosen)
 }
 } // namespace
 
-TitleBarFrame::TitleBarFrame(QWidget *parent, bool mainWindow)
-    : QFrame(parent)
-    , m_bMainWindow(mainWindow)
+TitleBarFrame::TitleBarFrame(QWidget* parent, bool mainWindow) : QFrame(parent), m_bMainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("TitleBarFrame"));
     setMouseTracking(true);
@@ -62,18 +62,18 @@ TitleBarFrame::~TitleBarFrame()
     LKAppSetting::Instance()->RemoveReceiver(this);
 }
 
-QToolButton *TitleBarFrame::NewButton(const char *objectName)
+QToolButton* TitleBarFrame::NewButton(const char* objectName)
 {
-    auto *button = new QToolButton(this);
+    auto* button = new QToolButton(this);
     button->setObjectName(QLatin1String(objectName));
     button->setFixedSize(17, 16);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
-QLabel *TitleBarFrame::NewLogo(const QString &picture)
+QLabel* TitleBarFrame::NewLogo(const QString& picture)
 {
-    auto *label = new QLabel(this);
+    auto* label = new QLabel(this);
     const QPixmap pixmap(picture);
     label->setPixmap(pixmap);
     label->setFixedSize(pixmap.size());
@@ -84,7 +84,8 @@ QLabel *TitleBarFrame::NewLogo(const QString &picture)
 
 void TitleBarFrame::CreateWidgets()
 {
-    if (!m_bMainWindow) {
+    if (!m_bMainWindow)
+    {
         m_pLabelTitle = new QLabel(this);
         m_pLabelTitle->setAlignment(Qt::AlignCenter);
         m_pBtnClose = NewButton("closebutton");
@@ -102,14 +103,16 @@ void TitleBarFrame::CreateWidgets()
         m_pLabelLogoSub = NewLogo(QStringLiteral(":/icons/Resource/logo_sub.png"));
 
     m_pBtnAbout = NewButton(traits.buttonVariant ? "aboutbtn" : "aboutbutton");
-    if (traits.buttonVariant) {
+    if (traits.buttonVariant)
+    {
         m_pBtnLanguage = NewButton("languagebutton");
         m_pBtnLanguage->setPopupMode(QToolButton::DelayedPopup);
         m_pBtnSearchProto = NewButton("searchbutton");
         m_pBtnSearchProto->setPopupMode(QToolButton::DelayedPopup);
     }
     m_pBtnMin = NewButton("minbutton");
-    if (traits.restoreMaxButtons) {
+    if (traits.restoreMaxButtons)
+    {
         m_pBtnRestore = NewButton("restorebutton");
         m_pBtnMax = NewButton("maxbutton");
         m_pBtnRestore->setVisible(!traits.restoreHidden);
@@ -138,11 +141,14 @@ void TitleBarFrame::CreateMenus()
     if (traits.searchProtoMenu)
         m_pMenuSearchProto = new QMenu(this);
 
-    if (traits.buttonVariant) {
+    if (traits.buttonVariant)
+    {
         m_pBtnLanguage->setMenu(m_pMenuLanguage);
         if (m_pMenuSearchProto)
             m_pBtnSearchProto->setMenu(m_pMenuSearchProto);
-    } else {
+    }
+    else
+    {
         m_pBtnAbout->setMenu(m_pMenuMain);
     }
     RebuildMenus();
@@ -153,17 +159,18 @@ void TitleBarFrame::LayoutMain()
     const int edition = Edition();
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(edition);
 
-    auto *column = new QVBoxLayout(this);
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    if (m_pLabelLogoTop) {
-        auto *top = new QHBoxLayout;
+    if (m_pLabelLogoTop)
+    {
+        auto* top = new QHBoxLayout;
         top->setContentsMargins(20, 20, 10, 0);
         top->addWidget(m_pLabelLogoTop);
         top->addStretch();
         column->addLayout(top);
     }
 
-    auto *row = new QHBoxLayout;
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(20, 0, 10, 0);
     if (m_pLabelLogo)
         row->addWidget(m_pLabelLogo);
@@ -175,7 +182,8 @@ void TitleBarFrame::LayoutMain()
         row->addStretch(1);
     if (m_pLabelLogoSub)
         row->addWidget(m_pLabelLogoSub);
-    if (traits.extraStretchAndSpace) {
+    if (traits.extraStretchAndSpace)
+    {
         row->addStretch(1);
         row->addSpacing(100);
         row->setSpacing(20);
@@ -199,7 +207,7 @@ void TitleBarFrame::LayoutMain()
 void TitleBarFrame::LayoutDialog()
 {
     // The title label stays outside the row, at the bar's top-left corner.
-    auto *row = new QHBoxLayout(this);
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 4, 0);
     row->addStretch();
     row->addWidget(m_pBtnClose);
@@ -212,17 +220,21 @@ void TitleBarFrame::ConnectSignals()
         return;
 
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(Edition());
-    for (QToolButton *button : {m_pBtnRestore, m_pBtnMax}) {
+    for (QToolButton* button : {m_pBtnRestore, m_pBtnMax})
+    {
         if (!button)
             continue;
         connect(button, &QToolButton::clicked, this, &TitleBarFrame::OnRestore);
         connect(button, &QToolButton::clicked, this, &TitleBarFrame::Restore);
     }
     connect(this, &TitleBarFrame::RestoreOrMax, this, &TitleBarFrame::OnRestore);
-    if (traits.buttonVariant) {
+    if (traits.buttonVariant)
+    {
         connect(m_pBtnAbout, &QToolButton::clicked, this, &TitleBarFrame::ShowAboutWindow);
         connect(m_pBtnSearchProto, &QToolButton::clicked, this, &TitleBarFrame::ShowSearchProtoWindow);
-    } else {
+    }
+    else
+    {
         connect(m_pBtnAbout, &QToolButton::clicked, this, &TitleBarFrame::OnBtnInfo);
     }
     if (m_pBtnLanguage)
@@ -245,7 +257,8 @@ void TitleBarFrame::Retranslate()
     m_pBtnMin->setToolTip(GetLangText(8));
     m_pActProtocol->setText(GetLangText(136));
     m_pMenuMain->setTitle(GetLangText(88));
-    if (ShellEdition::TitleBar(Edition()).buttonVariant) {
+    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    {
         m_pBtnAbout->setText(GetLangText(7));
         m_pBtnLanguage->setText(GetLangText(88));
         if (m_pBtnMax)
@@ -253,7 +266,9 @@ void TitleBarFrame::Retranslate()
         if (m_pBtnRestore)
             m_pBtnRestore->setToolTip(GetLangText(165));
         m_pBtnSearchProto->setText(GetLangText(10));
-    } else {
+    }
+    else
+    {
         m_pActLanguage->setText(GetLangText(88));
         m_pActAbout->setText(GetLangText(7));
     }
@@ -262,15 +277,17 @@ void TitleBarFrame::Retranslate()
 
 void TitleBarFrame::RebuildMenus()
 {
-    const LKAppSetting *settings = LKAppSetting::Instance();
+    const LKAppSetting* settings = LKAppSetting::Instance();
 
     m_pMenuLanguage->clear();
     m_listLangActions.clear();
-    for (int pos = 0; pos < settings->m_vecLangIndex.size(); ++pos) {
+    for (int pos = 0; pos < settings->m_vecLangIndex.size(); ++pos)
+    {
         const int file = settings->m_vecLangIndex[pos];
-        const int nameId = file >= 0 && file < settings->m_vecLangNameId.size() ? settings->m_vecLangNameId[file]
-                                                                                : TextId(89);
-        QAction *action = m_pMenuLanguage->addAction(GetLangText(nameId));
+        const int nameId = file >= 0 && file < settings->m_vecLangNameId.size()
+                               ? settings->m_vecLangNameId[file]
+                               : TextId(89);
+        QAction* action = m_pMenuLanguage->addAction(GetLangText(nameId));
         action->setCheckable(true);
         action->setChecked(pos == settings->m_nCurLang);
         m_listLangActions.append(action);
@@ -279,18 +296,21 @@ void TitleBarFrame::RebuildMenus()
     m_pMenuProtocol->clear();
     m_listProtoActions.clear();
     const int current = settings->m_nCurProtocol.load();
-    for (int value : settings->m_vecProtocol) {
-        QAction *action = m_pMenuProtocol->addAction(GetLangText(value == PROTOCOL_WEB_API ? 239 : 238));
+    for (int value : settings->m_vecProtocol)
+    {
+        QAction* action = m_pMenuProtocol->addAction(GetLangText(value == PROTOCOL_WEB_API ? 239 : 238));
         action->setCheckable(true);
         action->setChecked(value == current);
         m_listProtoActions.append(action);
     }
 
-    if (m_pMenuSearchProto) {
+    if (m_pMenuSearchProto)
+    {
         m_pMenuSearchProto->clear();
         m_listSearchActions.clear();
-        for (int pos = 0; pos < 2; ++pos) {
-            QAction *action = m_pMenuSearchProto->addAction(GetLangText(pos == 0 ? 305 : 306));
+        for (int pos = 0; pos < 2; ++pos)
+        {
+            QAction* action = m_pMenuSearchProto->addAction(GetLangText(pos == 0 ? 305 : 306));
             action->setCheckable(true);
             action->setChecked(pos == settings->m_nSearchProto);
             m_listSearchActions.append(action);
@@ -298,7 +318,7 @@ void TitleBarFrame::RebuildMenus()
     }
 }
 
-void TitleBarFrame::SetTitle(const QString &title)
+void TitleBarFrame::SetTitle(const QString& title)
 {
     if (!m_pLabelTitle)
         return;
@@ -315,11 +335,14 @@ void TitleBarFrame::OnBtnClose()
 
 void TitleBarFrame::OnBtnInfo()
 {
-    if (ShellEdition::TitleBar(Edition()).buttonVariant) {
+    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    {
         m_pBtnLanguage->showMenu();
         m_pBtnLanguage->setText(GetLangText(88));
         m_pBtnAbout->setText(GetLangText(7));
-    } else {
+    }
+    else
+    {
         m_pBtnAbout->showMenu();
     }
 }
@@ -341,7 +364,7 @@ void TitleBarFrame::OnRestore()
     m_bRestoreShown = !m_bRestoreShown;
 }
 
-void TitleBarFrame::ChangeLanguage(QAction *action)
+void TitleBarFrame::ChangeLanguage(QAction* action)
 {
     const int position = CheckOnly(m_listLangActions, action);
     if (position < 0)
@@ -352,14 +375,14 @@ void TitleBarFrame::ChangeLanguage(QAction *action)
     LKAppSetting::Instance()->SetLanguage(position);
 }
 
-void TitleBarFrame::ChangeProtocol(QAction *action)
+void TitleBarFrame::ChangeProtocol(QAction* action)
 {
     const int position = CheckOnly(m_listProtoActions, action);
     if (position >= 0)
         LKAppSetting::Instance()->SetProtocol(position);
 }
 
-void TitleBarFrame::ChangeSearchProto(QAction *action)
+void TitleBarFrame::ChangeSearchProto(QAction* action)
 {
     const int position = CheckOnly(m_listSearchActions, action);
     if (position >= 0)
@@ -369,53 +392,63 @@ void TitleBarFrame::ChangeSearchProto(QAction *action)
 void TitleBarFrame::ShowAboutWindow()
 {
     const int edition = Edition();
-    auto *box = new LKMessageBox(ShellEdition::AboutText(edition, LKAppSetting::Instance()->m_strVersion), this,
-                                 LKMessageBox::BUTTONS_NONE, LKMessageBox::ICON_ABOUT_LOGO);
+    auto* box = new LKMessageBox(ShellEdition::AboutText(edition, LKAppSetting::Instance()->m_strVersion),
+                                 this, LKMessageBox::BUTTONS_NONE, LKMessageBox::ICON_ABOUT_LOGO);
     box->setStyleSheet(QStringLiteral("border:none;"));
     BaseDialog dialog(box, GetLangText(ShellEdition::AboutTitleId(edition)), this);
-    dialog.setStyleSheet(ShellEdition::AboutBorderStyle(edition));
+    dialog.setStyleSheet(BaseDialog::FrameBorderStyle(ShellEdition::AboutBorderStyle(edition)));
     dialog.exec();
     delete box;
 }
 
-void TitleBarFrame::customEvent(QEvent *event)
+void TitleBarFrame::customEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == EVENT_LANGUAGE_CHANGED || type == EVENT_PROTOCOL_CHANGED) {
+    if (type == EVENT_LANGUAGE_CHANGED || type == EVENT_PROTOCOL_CHANGED)
+    {
         Retranslate();
-    } else if (!m_pMenuMain) {
+    }
+    else if (!m_pMenuMain)
+    {
         return;
-    } else if (type == kEventMenuEnable || type == kEventMenuDisable) {
+    }
+    else if (type == kEventMenuEnable || type == kEventMenuDisable)
+    {
         m_pMenuMain->setEnabled(type == kEventMenuEnable);
-    } else if (type == kEventMenuAddProtocol) {
+    }
+    else if (type == kEventMenuAddProtocol)
+    {
         m_pMenuMain->removeAction(m_pActLanguage);
         m_pMenuMain->removeAction(m_pActAbout);
         m_pMenuMain->addAction(m_pActProtocol);
         if (ShellEdition::TitleBar(Edition()).languageEntry)
             m_pMenuMain->addAction(m_pActLanguage);
         m_pMenuMain->addAction(m_pActAbout);
-    } else if (type == kEventMenuRemoveProtocol) {
+    }
+    else if (type == kEventMenuRemoveProtocol)
+    {
         m_pMenuMain->removeAction(m_pActProtocol);
     }
 }
 
-void TitleBarFrame::mousePressEvent(QMouseEvent *event)
+void TitleBarFrame::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton)
+    {
         m_bDragging = true;
         m_ptPress = event->pos();
     }
     event->ignore(); // the main window moves itself on the same events
 }
 
-void TitleBarFrame::mouseMoveEvent(QMouseEvent *event)
+void TitleBarFrame::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_bDragging)
         emit TitleMoveRequest(event->globalPos() - m_ptPress);
     event->ignore();
 }
 
-void TitleBarFrame::mouseReleaseEvent(QMouseEvent *event)
+void TitleBarFrame::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_bDragging = false;

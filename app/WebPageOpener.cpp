@@ -3,16 +3,18 @@
 #include <QDesktopServices>
 #include <QStringList>
 
-namespace {
+namespace
+{
 WebPageOpener::OpenHook g_hook;
 
 // Four decimal parts 0-255 without leading zeros, nothing else (the program's IPv4 rule).
-bool IsDottedIpv4(const QString &text)
+bool IsDottedIpv4(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
-    for (const QString &part : parts) {
+    for (const QString& part : parts)
+    {
         if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0'))))
             return false;
         for (QChar c : part)
@@ -25,7 +27,7 @@ bool IsDottedIpv4(const QString &text)
 }
 } // namespace
 
-QUrl WebPageOpener::DevicePageUrl(const QString &ip, int port, bool https)
+QUrl WebPageOpener::DevicePageUrl(const QString& ip, int port, bool https)
 {
     if (https)
         port = 443;
@@ -38,7 +40,7 @@ QUrl WebPageOpener::DevicePageUrl(const QString &ip, int port, bool https)
     return url;
 }
 
-bool WebPageOpener::OpenDevicePage(const QString &ip, int port, bool https)
+bool WebPageOpener::OpenDevicePage(const QString& ip, int port, bool https)
 {
     const QUrl url = DevicePageUrl(ip, port, https);
     if (!url.isValid())

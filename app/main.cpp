@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QTextCodec>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     MiniDumper dumper(true);

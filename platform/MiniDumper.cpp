@@ -11,16 +11,18 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kAltStackSize = 64 * 1024;
 
-MiniDumper *g_pInstance = nullptr;
+MiniDumper* g_pInstance = nullptr;
 std::atomic_flag g_busy = ATOMIC_FLAG_INIT;
 
-const char *SignalName(int signal)
+const char* SignalName(int signal)
 {
-    switch (signal) {
+    switch (signal)
+    {
     case SIGSEGV:
         return "SIGSEGV";
     case SIGBUS:
@@ -40,24 +42,22 @@ const char *SignalName(int signal)
 class SafeWriter
 {
 public:
-    explicit SafeWriter(int fd)
-        : m_fd(fd)
-    {
-    }
+    explicit SafeWriter(int fd) : m_fd(fd) {}
     ~SafeWriter() { Flush(); }
 
-    SafeWriter &Text(const char *text)
+    SafeWriter& Text(const char* text)
     {
         while (*text)
             Put(*text++);
         return *this;
     }
-    SafeWriter &Dec(long long value)
+    SafeWriter& Dec(long long value)
     {
         char digits[24];
         int n = 0;
         unsigned long long v = value < 0 ? 0ULL - static_cast<unsigned long long>(value) : value;
-        do {
+        do
+        {
             digits[n++] = char('0' + v % 10);
             v /= 10;
         } while (v);
@@ -67,20 +67,20 @@ public:
             Put(digits[--n]);
         return *this;
     }
-    SafeWriter &Dec2(int value)
+    SafeWriter& Dec2(int value)
     {
         Put(char('0' + value / 10 % 10));
         Put(char('0' + value % 10));
         return *this;
     }
-    SafeWriter &Hex(unsigned long long value)
+    SafeWriter& Hex(unsigned long long value)
     {
         Text("0x");
         for (int shift = 60; shift >= 0; shift -= 4)
             Put("0123456789abcdef"[(value >> shift) & 0xf]);
         return *this;
     }
-    SafeWriter &Raw(const char *data, std::size_t length)
+    SafeWriter& Raw(const char* data, std::size_t length)
     {
         Flush();
         WriteAll(data, length);
@@ -95,14 +95,16 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    void WriteAll(const char *data, std::size_t length)
+    void WriteAll(const char* data, std::size_t length)
     {
         std::size_t done = 0;
-        while (done < length && !m_failed) {
+        while (done < length && !m_failed)
+        {
             const ssize_t n = ::write(m_fd, data + done, length - done);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
+            if (n <= 0)
+            {
                 m_failed = true;
                 break;
             }
@@ -124,16 +126,17 @@ private:
 };
 
 // Two-digit or four-digit decimal into out; returns the new end.
-char *PutNumber(char *out, int value, int width)
+char* PutNumber(char* out, int value, int width)
 {
-    for (int i = width - 1; i >= 0; --i) {
+    for (int i = width - 1; i >= 0; --i)
+    {
         out[i] = char('0' + value % 10);
         value /= 10;
     }
     return out + width;
 }
 
-bool CopyText(char *out, std::size_t capacity, const char *text)
+bool CopyText(char* out, std::size_t capacity, const char* text)
 {
     const std::size_t length = std::strlen(text);
     if (length + 1 > capacity)
@@ -142,28 +145,33 @@ bool CopyText(char *out, std::size_t capacity, const char *text)
     return true;
 }
 
-void WriteRegisters(SafeWriter &out, const void *context)
+void WriteRegisters(SafeWriter& out, const void* context)
 {
     out.Text("\nregisters:\n");
-    if (!context) {
+    if (!context)
+    {
         out.Text("  not available\n");
         return;
     }
-    const auto *uc = static_cast<const ucontext_t *>(context);
+    const auto* uc = static_cast<const ucontext_t*>(context);
 #if defined(__x86_64__)
     struct Reg
     {
-        const char *name;
+        const char* name;
         int index;
     };
     static const Reg regs[] = {
-        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX},
-        {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},
-        {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
+        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP},    {"rax", REG_RAX}, {"rbx", REG_RBX},
+        {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI},    {"rdi", REG_RDI}, {"r8", REG_R8},
+        {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11},    {"r12", REG_R12}, {"r13", REG_R13},
         {"r14", REG_R14}, {"r15", REG_R15}, {"eflags", REG_EFL},
     };
-    for (const Reg &reg : regs)
-        out.Text("  ").Text(reg.name).Text(" ").Hex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[reg.index])).Text("\n");
+    for (const Reg& reg : regs)
+        out.Text("  ")
+            .Text(reg.name)
+            .Text(" ")
+            .Hex(static_cast<unsigned long long>(uc->uc_mcontext.gregs[reg.index]))
+            .Text("\n");
 #elif defined(__aarch64__)
     for (int i = 0; i < 31; ++i)
         out.Text("  x").Dec(i).Text(" ").Hex(uc->uc_mcontext.regs[i]).Text("\n");
@@ -174,15 +182,17 @@ void WriteRegisters(SafeWriter &out, const void *context)
 #endif
 }
 
-void CopyFile(SafeWriter &out, const char *path)
+void CopyFile(SafeWriter& out, const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         out.Text("  not readable\n");
         return;
     }
     char chunk[4096];
-    for (;;) {
+    for (;;)
+    {
         const ssize_t n = ::read(fd, chunk, sizeof(chunk));
         if (n < 0 && errno == EINTR)
             continue;
@@ -194,46 +204,53 @@ void CopyFile(SafeWriter &out, const char *path)
 }
 } // namespace
 
-MiniDumper::MiniDumper(bool debugOutput, const char *programFolder, const char *fallbackFolder)
+MiniDumper::MiniDumper(bool debugOutput, const char* programFolder, const char* fallbackFolder)
     : m_bDebugOutput(debugOutput)
 {
     // Program folder and name from the executable's path: folder with its trailing '/',
     // name without its extension.
     char exe[kPathSize] = {};
     const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (length > 0) {
+    if (length > 0)
+    {
         exe[length] = 0;
-        char *slash = std::strrchr(exe, '/');
-        const char *base = slash ? slash + 1 : exe;
+        char* slash = std::strrchr(exe, '/');
+        const char* base = slash ? slash + 1 : exe;
         CopyText(m_szAppName, sizeof(m_szAppName), base);
-        if (char *dot = std::strrchr(m_szAppName, '.'); dot && dot != m_szAppName)
+        if (char* dot = std::strrchr(m_szAppName, '.'); dot && dot != m_szAppName)
             *dot = 0;
-        if (slash) {
+        if (slash)
+        {
             slash[1] = 0;
             CopyText(m_szAppFolder, sizeof(m_szAppFolder), exe);
         }
     }
     if (!m_szAppName[0])
         CopyText(m_szAppName, sizeof(m_szAppName), "Telvo");
-    if (programFolder && programFolder[0]) {
+    if (programFolder && programFolder[0])
+    {
         CopyText(m_szAppFolder, sizeof(m_szAppFolder) - 1, programFolder);
         if (m_szAppFolder[std::strlen(m_szAppFolder) - 1] != '/')
             std::strcat(m_szAppFolder, "/");
     }
 
-    if (fallbackFolder && fallbackFolder[0]) {
+    if (fallbackFolder && fallbackFolder[0])
+    {
         CopyText(m_szFallbackFolder, sizeof(m_szFallbackFolder) - 1, fallbackFolder);
         if (m_szFallbackFolder[std::strlen(m_szFallbackFolder) - 1] != '/')
             std::strcat(m_szFallbackFolder, "/");
-    } else {
-        const char *config = std::getenv("XDG_CONFIG_HOME");
-        const char *home = std::getenv("HOME");
+    }
+    else
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const char* home = std::getenv("HOME");
         char folder[kPathSize] = {};
         if (config && config[0] == '/')
             CopyText(folder, sizeof(folder) - 16, config);
         else if (home && home[0] == '/' && CopyText(folder, sizeof(folder) - 32, home))
             std::strcat(folder, "/.config");
-        if (folder[0]) {
+        if (folder[0])
+        {
             std::strcat(folder, "/Telvo/");
             CopyText(m_szFallbackFolder, sizeof(m_szFallbackFolder), folder);
         }
@@ -246,16 +263,18 @@ MiniDumper::MiniDumper(bool debugOutput, const char *programFolder, const char *
         m_nUtcOffset = local.tm_gmtoff;
 
     // The first backtrace() loads the unwinder; do it here, not in the handler.
-    void *frames[2];
+    void* frames[2];
     ::backtrace(frames, 2);
 
     // A stack overflow needs a stack of its own to run the handler on.
     m_pAltStack = std::malloc(kAltStackSize);
-    if (m_pAltStack) {
+    if (m_pAltStack)
+    {
         stack_t stack = {};
         stack.ss_sp = m_pAltStack;
         stack.ss_size = kAltStackSize;
-        if (::sigaltstack(&stack, nullptr) != 0) {
+        if (::sigaltstack(&stack, nullptr) != 0)
+        {
             std::free(m_pAltStack);
             m_pAltStack = nullptr;
         }
@@ -278,9 +297,11 @@ MiniDumper::~MiniDumper()
     for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &m_oldActions[i], nullptr);
     g_pInstance = nullptr;
-    if (m_pAltStack) {
+    if (m_pAltStack)
+    {
         stack_t current = {};
-        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_pAltStack) {
+        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == m_pAltStack)
+        {
             stack_t off = {};
             off.ss_flags = SS_DISABLE;
             ::sigaltstack(&off, nullptr);
@@ -289,21 +310,22 @@ MiniDumper::~MiniDumper()
     }
 }
 
-int MiniDumper::FormatDumpPath(char *out, std::size_t capacity, const char *folder, const char *name,
-                               const CivilTime &time)
+int MiniDumper::FormatDumpPath(char* out, std::size_t capacity, const char* folder, const char* name,
+                               const CivilTime& time)
 {
     const std::size_t folderLength = std::strlen(folder);
     const std::size_t nameLength = std::strlen(name);
     const std::size_t total = folderLength + nameLength + sizeof("_YYYY_MM_DD_hh_mm_ss.dmp") - 1;
     if (total + 1 > capacity || time.year < 0 || time.year > 9999)
         return -1;
-    char *p = out;
+    char* p = out;
     std::memcpy(p, folder, folderLength);
     p += folderLength;
     std::memcpy(p, name, nameLength);
     p += nameLength;
     const int parts[] = {time.year, time.month, time.day, time.hour, time.minute, time.second};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
+    {
         *p++ = '_';
         p = PutNumber(p, parts[i], i == 0 ? 4 : 2);
     }
@@ -315,7 +337,8 @@ MiniDumper::CivilTime MiniDumper::CivilFromSeconds(std::int64_t seconds)
 {
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
+    if (rest < 0)
+    {
         rest += 86400;
         --days;
     }
@@ -336,7 +359,7 @@ MiniDumper::CivilTime MiniDumper::CivilFromSeconds(std::int64_t seconds)
     return t;
 }
 
-int MiniDumper::OpenDumpFile(const char *folder)
+int MiniDumper::OpenDumpFile(const char* folder)
 {
     if (!folder[0])
         return -1;
@@ -350,11 +373,13 @@ int MiniDumper::OpenDumpFile(const char *folder)
     return fd;
 }
 
-void MiniDumper::SignalHandler(int signal, siginfo_t *info, void *context)
+void MiniDumper::SignalHandler(int signal, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
-    if (MiniDumper *self = g_pInstance) {
-        if (g_busy.test_and_set()) {
+    if (MiniDumper* self = g_pInstance)
+    {
+        if (g_busy.test_and_set())
+        {
             // Another thread is writing the dump and will end the process.
             for (;;)
                 ::pause();
@@ -370,17 +395,20 @@ void MiniDumper::SignalHandler(int signal, siginfo_t *info, void *context)
     errno = savedErrno;
 }
 
-void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *context)
+void MiniDumper::WriteDump(int signal, const siginfo_t* info, const void* context)
 {
     m_pExceptionInfo = info;
     int fd = OpenDumpFile(m_szAppFolder);
     int error = errno;
-    if (fd < 0 && m_szFallbackFolder[0]) {
+    if (fd < 0 && m_szFallbackFolder[0])
+    {
         // The settings folder may not exist yet; create it and its parents.
         char folder[kPathSize];
         CopyText(folder, sizeof(folder), m_szFallbackFolder);
-        for (char *p = folder + 1; *p; ++p) {
-            if (*p == '/') {
+        for (char* p = folder + 1; *p; ++p)
+        {
+            if (*p == '/')
+            {
                 *p = 0;
                 ::mkdir(folder, 0700);
                 *p = '/';
@@ -391,7 +419,8 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
     }
 
     SafeWriter report(STDERR_FILENO);
-    if (fd < 0) {
+    if (fd < 0)
+    {
         if (m_bDebugOutput)
             report.Text("-----------MiniDumper-----------\nFailed to create the mini-dump file '")
                 .Text(m_szDumpPath)
@@ -406,7 +435,8 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
         SafeWriter out(fd);
         out.Text(m_szAppName).Text(" crash dump\npid: ").Dec(::getpid()).Text("\nsignal: ").Dec(signal);
         out.Text(" (").Text(SignalName(signal)).Text(")\n");
-        if (info) {
+        if (info)
+        {
             out.Text("code: ").Dec(info->si_code).Text("\n");
             out.Text("address: ").Hex(reinterpret_cast<unsigned long long>(info->si_addr)).Text("\n");
         }
@@ -418,7 +448,7 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
         WriteRegisters(out, context);
         out.Text("\nbacktrace:\n");
         out.Flush();
-        void *frames[64];
+        void* frames[64];
         const int count = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, count, fd);
         out.Text("\nmemory map (/proc/self/maps):\n");
@@ -426,7 +456,8 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
         written = out.Flush();
         error = errno;
     }
-    if (::close(fd) != 0 && written) {
+    if (::close(fd) != 0 && written)
+    {
         written = false;
         error = errno;
     }
@@ -436,5 +467,9 @@ void MiniDumper::WriteDump(int signal, const siginfo_t *info, const void *contex
     if (written)
         report.Text("Crash dump written to '").Text(m_szDumpPath).Text("'\n");
     else
-        report.Text("Failed to save the mini-dump file to '").Text(m_szDumpPath).Text("' (error ").Dec(error).Text(")\n");
+        report.Text("Failed to save the mini-dump file to '")
+            .Text(m_szDumpPath)
+            .Text("' (error ")
+            .Dec(error)
+            .Text(")\n");
 }

@@ -23,37 +23,38 @@ public:
 
     // The dump goes into the program folder when it can be written there, else into
     // fallbackFolder (the settings folder; null: $XDG_CONFIG_HOME/Telvo, else ~/.config/Telvo).
-    explicit MiniDumper(bool debugOutput, const char *programFolder = nullptr, const char *fallbackFolder = nullptr);
+    explicit MiniDumper(bool debugOutput, const char* programFolder = nullptr,
+                        const char* fallbackFolder = nullptr);
     ~MiniDumper();
-    MiniDumper(const MiniDumper &) = delete;
-    MiniDumper &operator=(const MiniDumper &) = delete;
+    MiniDumper(const MiniDumper&) = delete;
+    MiniDumper& operator=(const MiniDumper&) = delete;
 
     // "<folder><name>_YYYY_MM_DD_hh_mm_ss.dmp" into out (folder given with its trailing '/');
     // returns the length, or -1 when it does not fit. Async-signal-safe.
-    static int FormatDumpPath(char *out, std::size_t capacity, const char *folder, const char *name,
-                              const CivilTime &time);
+    static int FormatDumpPath(char* out, std::size_t capacity, const char* folder, const char* name,
+                              const CivilTime& time);
     // Seconds since the epoch (already shifted to local time) to a calendar date and time.
     static CivilTime CivilFromSeconds(std::int64_t seconds);
 
-    const char *AppFolder() const { return m_szAppFolder; }
-    const char *AppName() const { return m_szAppName; }
-    const char *FallbackFolder() const { return m_szFallbackFolder; }
+    const char* AppFolder() const { return m_szAppFolder; }
+    const char* AppName() const { return m_szAppName; }
+    const char* FallbackFolder() const { return m_szFallbackFolder; }
 
 private:
-    static void SignalHandler(int signal, siginfo_t *info, void *context);
-    void WriteDump(int signal, const siginfo_t *info, const void *context);
-    int OpenDumpFile(const char *folder);
+    static void SignalHandler(int signal, siginfo_t* info, void* context);
+    void WriteDump(int signal, const siginfo_t* info, const void* context);
+    int OpenDumpFile(const char* folder);
 
     static constexpr std::size_t kPathSize = 4096;
     static constexpr int kSignalCount = 5;
 
-    const siginfo_t *m_pExceptionInfo = nullptr; // the signal being handled
+    const siginfo_t* m_pExceptionInfo = nullptr; // the signal being handled
     char m_szDumpPath[kPathSize] = {};
     char m_szAppFolder[kPathSize] = {};
     char m_szAppName[256] = {};
     char m_szFallbackFolder[kPathSize] = {};
     bool m_bDebugOutput = false;
     long m_nUtcOffset = 0; // seconds east of UTC, taken when installed
-    void *m_pAltStack = nullptr;
+    void* m_pAltStack = nullptr;
     struct sigaction m_oldActions[kSignalCount] = {}; // restored by the destructor
 };

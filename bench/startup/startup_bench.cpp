@@ -14,20 +14,19 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 class FirstPaint : public QObject
 {
 public:
-    explicit FirstPaint(QElapsedTimer &clock)
-        : m_clock(clock)
-    {
-    }
+    explicit FirstPaint(QElapsedTimer& clock) : m_clock(clock) {}
     qint64 m_nsAtPaint = -1;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && m_nsAtPaint < 0) {
+        if (event->type() == QEvent::Paint && m_nsAtPaint < 0)
+        {
             m_nsAtPaint = m_clock.nsecsElapsed();
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
@@ -35,7 +34,7 @@ protected:
     }
 
 private:
-    QElapsedTimer &m_clock;
+    QElapsedTimer& m_clock;
 };
 
 double Ms(qint64 ns)
@@ -44,7 +43,7 @@ double Ms(qint64 ns)
 }
 } // namespace
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QElapsedTimer clock;
     clock.start();
@@ -68,7 +67,7 @@ int main(int argc, char *argv[])
     {
         AppStartup startup(app);
         objectsReady = clock.nsecsElapsed();
-        MainFrame *frame = startup.ShowMainFrame();
+        MainFrame* frame = startup.ShowMainFrame();
         frame->installEventFilter(&paint);
         shown = clock.nsecsElapsed();
         QTimer::singleShot(5000, &app, &QCoreApplication::quit); // no paint at all: stop anyway

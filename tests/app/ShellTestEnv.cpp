@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
+namespace
+{
 constexpr int kTextCount = 320;
 
-QChar Letter(const QString &file)
+QChar Letter(const QString& file)
 {
     if (file == QLatin1String("ENU.xml"))
         return QLatin1Char('E');
@@ -23,7 +24,7 @@ QChar Letter(const QString &file)
     return QLatin1Char('X');
 }
 
-void WriteFile(const QString &path, const QByteArray &content)
+void WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -44,16 +45,17 @@ ShellTestEnv::~ShellTestEnv()
     LKAppSetting::SetConfigDirOverride(QString());
 }
 
-QString ShellTestEnv::Text(const QString &file, int id)
+QString ShellTestEnv::Text(const QString& file, int id)
 {
     return Letter(file) + QString::number(id);
 }
 
-void ShellTestEnv::Load(int edition, const QStringList &files, int cursel, int curpro)
+void ShellTestEnv::Load(int edition, const QStringList& files, int cursel, int curpro)
 {
     QByteArray config = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n";
     config += "  <language cursel=\"" + QByteArray::number(cursel) + "\"/>\n";
-    for (const QString &name : files) {
+    for (const QString& name : files)
+    {
         config += "  <lang name=\"" + name.toUtf8() + "\"/>\n";
         QByteArray texts = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
         for (int id = 0; id < kTextCount; ++id)
@@ -63,10 +65,11 @@ void ShellTestEnv::Load(int edition, const QStringList &files, int cursel, int c
     }
     if (curpro >= 0)
         config += "  <protocol curpro=\"" + QByteArray::number(curpro) + "\"/>\n";
-    config += "  <Company>" + QByteArray::number(edition) + "</Company>\n  <Version>V9.8.7</Version>\n</config>\n";
+    config +=
+        "  <Company>" + QByteArray::number(edition) + "</Company>\n  <Version>V9.8.7</Version>\n</config>\n";
     WriteFile(LKAppSetting::ConfigFilePath(), config);
 
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     settings->LoadConfig();
     settings->LoadLanguageTexts();
 }

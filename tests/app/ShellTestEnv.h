@@ -15,13 +15,13 @@ public:
 
     // Writes config.xml for the edition with these language files, current file index and
     // saved protocol (below 0: no curpro attribute), then loads it and the current language's texts.
-    void Load(int edition, const QStringList &files = {QStringLiteral("ENU.xml"), QStringLiteral("CHS.xml")},
+    void Load(int edition, const QStringList& files = {QStringLiteral("ENU.xml"), QStringLiteral("CHS.xml")},
               int cursel = 0, int curpro = 0);
 
     QString ConfigFileText() const;
     QString ProgramDir() const { return m_program.path(); }
     QString ConfigDir() const { return m_config.path(); }
-    static QString Text(const QString &file, int id);
+    static QString Text(const QString& file, int id);
 
 private:
     QTemporaryDir m_program;

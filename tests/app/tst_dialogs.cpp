@@ -16,8 +16,9 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-QImage Picture(const QString &path)
+namespace
+{
+QImage Picture(const QString& path)
 {
     return QPixmap(path).toImage();
 }
@@ -27,7 +28,7 @@ class HandBackFrame : public BaseDialogFrame
 {
 public:
     using BaseDialogFrame::BaseDialogFrame;
-    void Finish(ResultType type, QObject *object) { emit doneRequest(type, object); }
+    void Finish(ResultType type, QObject* object) { emit doneRequest(type, object); }
 };
 } // namespace
 
@@ -48,6 +49,7 @@ private slots:
     void titleBarDragMovesDialog();
     void editionLook_data();
     void editionLook();
+    void noBoxesAroundContent();
     void refusalRecordedBySink();
     void refusalShownWithoutSink();
     void messageBoxRetextsOnLanguageEvent();
@@ -81,18 +83,20 @@ void TestDialogs::messageBoxResult()
     QFETCH(int, result);
 
     QWidget page;
-    auto *box = new LKMessageBox(QStringLiteral("message"), &page, buttons, LKMessageBox::ICON_WARNING);
+    auto* box = new LKMessageBox(QStringLiteral("message"), &page, buttons, LKMessageBox::ICON_WARNING);
     BaseDialog dialog(box, GetLangText(6), &page);
-    WhenModal([&](QWidget *modal) {
-        QCOMPARE(modal, &dialog);
-        QAbstractButton *button = dialog.TitleBar()->CloseButton();
-        if (press == QLatin1String("ok"))
-            button = box->OkButton();
-        else if (press == QLatin1String("cancel"))
-            button = box->CancelButton();
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    });
+    WhenModal(
+        [&](QWidget* modal)
+        {
+            QCOMPARE(modal, &dialog);
+            QAbstractButton* button = dialog.TitleBar()->CloseButton();
+            if (press == QLatin1String("ok"))
+                button = box->OkButton();
+            else if (press == QLatin1String("cancel"))
+                button = box->CancelButton();
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
     QCOMPARE(dialog.exec(), result);
     delete box;
 }
@@ -127,15 +131,19 @@ void TestDialogs::messageBoxShape()
     QCOMPARE(bool(box.ButtonArea()), ok);
     if (ok)
         QCOMPARE(box.OkButton()->text(), QStringLiteral("E4"));
-    if (cancel) {
+    if (cancel)
+    {
         QCOMPARE(box.CancelButton()->text(), QStringLiteral("E5"));
         QVERIFY(box.ButtonArea()->styleSheet().contains(QStringLiteral("#dfe4ea")));
     }
-    if (picture.isEmpty()) {
+    if (picture.isEmpty())
+    {
         // No empty icon area: nothing beside the text.
         QVERIFY(!box.IconLabel());
-        QVERIFY(box.findChildren<QLabel *>().size() == 1);
-    } else {
+        QVERIFY(box.findChildren<QLabel*>().size() == 1);
+    }
+    else
+    {
         QVERIFY(box.IconLabel());
         QVERIFY(!box.IconLabel()->pixmap()->isNull());
         QCOMPARE(box.IconLabel()->pixmap()->toImage(), Picture(picture));
@@ -156,7 +164,7 @@ void TestDialogs::resultWithObject()
     QFETCH(int, type);
     QFETCH(bool, kept);
 
-    auto *frame = new HandBackFrame;
+    auto* frame = new HandBackFrame;
     QObject value;
     BaseDialog dialog(frame, QStringLiteral("title"), nullptr);
     QTimer::singleShot(0, frame, [&]() { frame->Finish(ResultType(type), &value); });
@@ -176,26 +184,29 @@ void TestDialogs::fileDialogContent()
 {
     QFETCH(int, code);
 
-    auto *files = new QFileDialog(nullptr, QStringLiteral("Open"), QDir::tempPath());
+    auto* files = new QFileDialog(nullptr, QStringLiteral("Open"), QDir::tempPath());
     BaseDialog dialog(files, QStringLiteral("Open"), nullptr);
     QVERIFY(files->minimumWidth() >= 620 && files->minimumHeight() >= 420);
-    WhenModal([&](QWidget *modal) {
-        QCOMPARE(modal, &dialog);
-        // The file dialog lives inside the frameless one, not in a window of its own.
-        QVERIFY(!files->isWindow());
-        QVERIFY(files->isVisible());
-        static_cast<QDialog *>(files)->done(code);
-    });
+    WhenModal(
+        [&](QWidget* modal)
+        {
+            QCOMPARE(modal, &dialog);
+            // The file dialog lives inside the frameless one, not in a window of its own.
+            QVERIFY(!files->isWindow());
+            QVERIFY(files->isVisible());
+            static_cast<QDialog*>(files)->done(code);
+        });
     QCOMPARE(dialog.exec(), code);
     delete files;
 }
 
 void TestDialogs::titleBarDragMovesDialog()
 {
-    BaseDialog dialog(new LKMessageBox(QStringLiteral("drag me"), nullptr, 0, 2), QStringLiteral("t"), nullptr);
+    BaseDialog dialog(new LKMessageBox(QStringLiteral("drag me"), nullptr, 0, 2), QStringLiteral("t"),
+                      nullptr);
     dialog.show();
     dialog.move(100, 100);
-    TitleBarFrame *bar = dialog.TitleBar();
+    TitleBarFrame* bar = dialog.TitleBar();
     const QPoint press(40, 10);
     QMouseEvent down(QEvent::MouseButtonPress, press, bar->mapToGlobal(press), Qt::LeftButton, Qt::LeftButton,
                      Qt::NoModifier);
@@ -222,14 +233,30 @@ void TestDialogs::editionLook_data()
     QTest::addColumn<QString>("buttonName");
     QTest::addColumn<QString>("buttonStyle");
     QTest::addColumn<QString>("textStyle");
-    QTest::newRow("0") << 0 << "color:white;" << false << 0 << "" << "" << "";
-    QTest::newRow("8 white buttons") << 8 << "color:white;" << false << 0 << "" << "color:white;" << "";
-    QTest::newRow("15 black title") << 15 << "color:black;" << false << 0 << "" << "" << "";
-    QTest::newRow("27 left text") << 27 << "color:white;" << true << 40 << "" << "" << "";
-    QTest::newRow("44 black title") << 44 << "color:black;" << false << 0 << "" << "" << "";
-    QTest::newRow("46 button hook") << 46 << "color:black;" << false << 0 << "MessageButton" << "" << "";
-    QTest::newRow("54 light text") << 54 << "color:white;" << false << 0 << "" << "" << "color:rgb(240,240,240);";
-    QTest::newRow("58 red title") << 58 << "color:rgb(222,31,38);" << false << 0 << "" << "" << "";
+    QTest::newRow("0") << 0 << "color:white;" << false << 0 << ""
+                       << ""
+                       << "";
+    QTest::newRow("8 white buttons") << 8 << "color:white;" << false << 0 << ""
+                                     << "color:white;"
+                                     << "";
+    QTest::newRow("15 black title") << 15 << "color:black;" << false << 0 << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("27 left text") << 27 << "color:white;" << true << 40 << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("44 black title") << 44 << "color:black;" << false << 0 << ""
+                                    << ""
+                                    << "";
+    QTest::newRow("46 button hook") << 46 << "color:black;" << false << 0 << "MessageButton"
+                                    << ""
+                                    << "";
+    QTest::newRow("54 light text") << 54 << "color:white;" << false << 0 << ""
+                                   << ""
+                                   << "color:rgb(240,240,240);";
+    QTest::newRow("58 red title") << 58 << "color:rgb(222,31,38);" << false << 0 << ""
+                                  << ""
+                                  << "";
 }
 
 void TestDialogs::editionLook()
@@ -242,18 +269,18 @@ void TestDialogs::editionLook()
     QFETCH(QString, buttonStyle);
     QFETCH(QString, textStyle);
 
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     const int saved = settings->m_nCompany;
     settings->m_nCompany = edition;
-    auto *box = new LKMessageBox(QStringLiteral("text"), nullptr, 1, 2);
+    auto* box = new LKMessageBox(QStringLiteral("text"), nullptr, 1, 2);
     BaseDialog dialog(box, QStringLiteral("title"), nullptr);
     settings->m_nCompany = saved;
 
     QCOMPARE(dialog.TitleBar()->styleSheet(), QStringLiteral("border:0px;") + titleColor);
     QCOMPARE(dialog.TitleBar()->height(), 25);
     QCOMPARE(bool(box->TextLabel()->alignment() & Qt::AlignLeft), leftAligned);
-    QHBoxLayout *row = nullptr;
-    for (QHBoxLayout *layout : box->findChildren<QHBoxLayout *>())
+    QHBoxLayout* row = nullptr;
+    for (QHBoxLayout* layout : box->findChildren<QHBoxLayout*>())
         if (layout->indexOf(box->TextLabel()) >= 0)
             row = layout;
     QVERIFY(row);
@@ -263,6 +290,29 @@ void TestDialogs::editionLook()
     QCOMPARE(box->OkButton()->styleSheet(), buttonStyle);
     QCOMPARE(box->TextLabel()->styleSheet(), textStyle);
     delete box;
+}
+
+void TestDialogs::noBoxesAroundContent()
+{
+    QFile qss(QStringLiteral(":/qss/Resource/ViruroVazivi.qss"));
+    QVERIFY(qss.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(qss.readAll()));
+    auto* box = new LKMessageBox(QStringLiteral("text"), nullptr, 1, 2);
+    {
+        BaseDialog dialog(box, QStringLiteral("title"), nullptr);
+        dialog.show();
+        const QImage picture = dialog.grab().toImage();
+        const QColor border(134, 134, 134);
+        // The frame has its border; the icon, the text and the button row have none.
+        QCOMPARE(picture.pixelColor(0, dialog.height() / 2), border);
+        for (QWidget* inner : {static_cast<QWidget*>(box->IconLabel()),
+                               static_cast<QWidget*>(box->TextLabel()), box->ButtonArea()})
+        {
+            const QPoint left = inner->mapTo(&dialog, QPoint(0, inner->height() / 2));
+            QVERIFY2(picture.pixelColor(left) != border, qPrintable(inner->metaObject()->className()));
+        }
+    }
+    qApp->setStyleSheet(QString());
 }
 
 void TestDialogs::refusalRecordedBySink()
@@ -284,7 +334,7 @@ void TestDialogs::refusalRecordedBySink()
     QCOMPARE(outer.Records().at(0).text, QStringLiteral("E51"));
     QCOMPARE(outer.Last().textId, -1);
     QCOMPARE(outer.Last().text, QStringLiteral("composed"));
-    QVERIFY(page.findChildren<QDialog *>().isEmpty());
+    QVERIFY(page.findChildren<QDialog*>().isEmpty());
 }
 
 void TestDialogs::refusalShownWithoutSink()
@@ -293,22 +343,25 @@ void TestDialogs::refusalShownWithoutSink()
     QWidget page;
     QPointer<LKMessageBox> shown;
     QString title;
-    WhenModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<BaseDialog *>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->parentWidget(), &page);
-        title = dialog->TitleBar()->TitleLabel()->text();
-        shown = dialog->findChild<LKMessageBox *>();
-        QVERIFY(shown);
-        QCOMPARE(shown->TextLabel()->text(), QStringLiteral("E51"));
-        QVERIFY(shown->OkButton() && !shown->CancelButton());
-        QCOMPARE(shown->IconLabel()->pixmap()->toImage(), Picture(QStringLiteral(":/icons/Resource/warning.png")));
-        QTest::mouseClick(shown->OkButton(), Qt::LeftButton);
-    });
+    WhenModal(
+        [&](QWidget* modal)
+        {
+            auto* dialog = qobject_cast<BaseDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), &page);
+            title = dialog->TitleBar()->TitleLabel()->text();
+            shown = dialog->findChild<LKMessageBox*>();
+            QVERIFY(shown);
+            QCOMPARE(shown->TextLabel()->text(), QStringLiteral("E51"));
+            QVERIFY(shown->OkButton() && !shown->CancelButton());
+            QCOMPARE(shown->IconLabel()->pixmap()->toImage(),
+                     Picture(QStringLiteral(":/icons/Resource/warning.png")));
+            QTest::mouseClick(shown->OkButton(), Qt::LeftButton);
+        });
     LKMessageBox::ShowRefusal(&page, 51);
     QCOMPARE(title, QStringLiteral("E6"));
     QVERIFY(shown.isNull()); // deleted after exec
-    QVERIFY(page.findChildren<QDialog *>().isEmpty());
+    QVERIFY(page.findChildren<QDialog*>().isEmpty());
 }
 
 void TestDialogs::messageBoxRetextsOnLanguageEvent()

@@ -64,13 +64,21 @@ void TestShellEdition::titleBarTraits()
     const ShellEdition::TitleBarTraits t = ShellEdition::TitleBar(edition);
     QString got;
     const std::pair<char, bool> bits[] = {
-        {'T', t.topLogo},           {'L', t.mainLogo},       {'S', t.subLogo},
-        {'V', t.buttonVariant},     {'P', t.searchProtoMenu}, {'R', t.restoreMaxButtons},
-        {'r', t.restoreHidden},     {'m', t.maxHidden},      {'N', !t.languageEntry},
-        {'a', t.stretchAfterLogo},  {'5', t.stretch50},      {'x', t.extraStretchAndSpace},
+        {'T', t.topLogo},
+        {'L', t.mainLogo},
+        {'S', t.subLogo},
+        {'V', t.buttonVariant},
+        {'P', t.searchProtoMenu},
+        {'R', t.restoreMaxButtons},
+        {'r', t.restoreHidden},
+        {'m', t.maxHidden},
+        {'N', !t.languageEntry},
+        {'a', t.stretchAfterLogo},
+        {'5', t.stretch50},
+        {'x', t.extraStretchAndSpace},
         {'b', t.stretchBeforeButtons},
     };
-    for (const auto &[letter, on] : bits)
+    for (const auto& [letter, on] : bits)
         if (on)
             got += QLatin1Char(letter);
     QCOMPARE(got, flags);
@@ -100,8 +108,8 @@ void TestShellEdition::aboutText()
     QFETCH(QString, text);
     QCOMPARE(ShellEdition::AboutText(edition, QStringLiteral("V2")), text);
     // A version holding a placeholder is shown as it stands.
-    QVERIFY(ShellEdition::AboutText(edition, QStringLiteral("%1")).contains(
-        edition == 32 ? QStringLiteral("1.0.0.00") : QStringLiteral("%1")));
+    QVERIFY(ShellEdition::AboutText(edition, QStringLiteral("%1"))
+                .contains(edition == 32 ? QStringLiteral("1.0.0.00") : QStringLiteral("%1")));
 }
 
 void TestShellEdition::aboutTitleAndBorder_data()
@@ -190,10 +198,12 @@ void TestShellEdition::devicePageUrl()
 void TestShellEdition::openGoesThroughHook()
 {
     QList<QUrl> opened;
-    WebPageOpener::SetOpenHook([&](const QUrl &url) {
-        opened << url;
-        return true;
-    });
+    WebPageOpener::SetOpenHook(
+        [&](const QUrl& url)
+        {
+            opened << url;
+            return true;
+        });
     QVERIFY(WebPageOpener::OpenDevicePage(QStringLiteral("127.0.0.5"), 8000, false));
     QVERIFY(!WebPageOpener::OpenDevicePage(QStringLiteral("127.0.0.5;rm"), 8000, false));
     WebPageOpener::SetOpenHook(nullptr);

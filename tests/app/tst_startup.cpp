@@ -56,7 +56,7 @@ void TestStartup::startsAndShutsDownInOrder()
     m_env.Load(0);
     AppStartup startup(*qApp);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
-    MainFrame *frame = startup.ShowMainFrame();
+    MainFrame* frame = startup.ShowMainFrame();
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->windowTitle(), QStringLiteral("E0"));
     QVERIFY(frame->testAttribute(Qt::WA_QuitOnClose));
@@ -65,7 +65,7 @@ void TestStartup::startsAndShutsDownInOrder()
     QVERIFY(!startup.Frame());
     QVERIFY(WorkThreadPool::Instance()->IsStopping());
     QCOMPARE(GetLangText(0), QString()); // texts released
-    startup.Shutdown(); // a second call does nothing
+    startup.Shutdown();                  // a second call does nothing
 }
 
 QTEST_MAIN(TestStartup)

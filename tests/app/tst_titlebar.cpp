@@ -15,19 +15,21 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
+namespace
+{
 const QStringList kEnuChs = {QStringLiteral("ENU.xml"), QStringLiteral("CHS.xml")};
-const QStringList kOwnThree = {QStringLiteral("ENG.xml"), QStringLiteral("KOR.xml"), QStringLiteral("JPN.xml")};
+const QStringList kOwnThree = {QStringLiteral("ENG.xml"), QStringLiteral("KOR.xml"),
+                               QStringLiteral("JPN.xml")};
 
-QStringList Texts(const QList<QAction *> &actions)
+QStringList Texts(const QList<QAction*>& actions)
 {
     QStringList texts;
-    for (QAction *action : actions)
+    for (QAction* action : actions)
         texts << action->text();
     return texts;
 }
 
-int CheckedPosition(const QList<QAction *> &actions)
+int CheckedPosition(const QList<QAction*>& actions)
 {
     for (int i = 0; i < actions.size(); ++i)
         if (actions[i]->isChecked())
@@ -36,10 +38,10 @@ int CheckedPosition(const QList<QAction *> &actions)
 }
 
 // The main menu's entries by what they are.
-QString Entries(const TitleBarFrame &bar)
+QString Entries(const TitleBarFrame& bar)
 {
     QStringList names;
-    for (QAction *action : bar.MainMenu()->actions())
+    for (QAction* action : bar.MainMenu()->actions())
         names << (action == bar.ProtocolEntry()   ? "protocol"
                   : action == bar.LanguageEntry() ? "language"
                   : action == bar.AboutEntry()    ? "about"
@@ -91,25 +93,32 @@ void TestTitleBar::mainModeWidgets_data()
 {
     QTest::addColumn<int>("edition");
     QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QString>("labels");   // top, logo, sub
-    QTest::addColumn<QString>("buttons");  // visible buttons, left to right
+    QTest::addColumn<QString>("labels");  // top, logo, sub
+    QTest::addColumn<QString>("buttons"); // visible buttons, left to right
     QTest::addColumn<QString>("entries");
     QTest::addColumn<bool>("restoreShown");
-    QTest::newRow("0") << 0 << kEnuChs << "logo" << "aboutbutton,minbutton,closebutton" << "protocol,language,about" << true;
-    QTest::newRow("2 top logo") << 2 << QStringList{"GER.xml"} << "top,logo" << "aboutbutton,minbutton,closebutton"
+    QTest::newRow("0") << 0 << kEnuChs << "logo"
+                       << "aboutbutton,minbutton,closebutton"
+                       << "protocol,language,about" << true;
+    QTest::newRow("2 top logo") << 2 << QStringList{"GER.xml"} << "top,logo"
+                                << "aboutbutton,minbutton,closebutton"
                                 << "protocol,language,about" << true;
-    QTest::newRow("3 second logo") << 3 << kEnuChs << "logo,sub" << "aboutbutton,minbutton,closebutton"
+    QTest::newRow("3 second logo") << 3 << kEnuChs << "logo,sub"
+                                   << "aboutbutton,minbutton,closebutton"
                                    << "protocol,language,about" << true;
-    QTest::newRow("20 button variant") << 20 << kOwnThree << "sub"
-                                       << "languagebutton,searchbutton,aboutbtn,minbutton,maxbutton,closebutton"
-                                       << "protocol,language,about" << false;
+    QTest::newRow("20 button variant")
+        << 20 << kOwnThree << "sub"
+        << "languagebutton,searchbutton,aboutbtn,minbutton,maxbutton,closebutton"
+        << "protocol,language,about" << false;
     QTest::newRow("34 restore first") << 34 << kOwnThree << "logo,sub"
-                                      << "aboutbutton,minbutton,restorebutton,closebutton" << "protocol,language,about"
-                                      << true;
-    QTest::newRow("42 button variant") << 42 << kOwnThree << "sub"
-                                       << "languagebutton,searchbutton,aboutbtn,minbutton,maxbutton,closebutton"
-                                       << "protocol,language,about" << false;
-    QTest::newRow("51 no language entry") << 51 << kEnuChs << "logo" << "aboutbutton,minbutton,closebutton"
+                                      << "aboutbutton,minbutton,restorebutton,closebutton"
+                                      << "protocol,language,about" << true;
+    QTest::newRow("42 button variant")
+        << 42 << kOwnThree << "sub"
+        << "languagebutton,searchbutton,aboutbtn,minbutton,maxbutton,closebutton"
+        << "protocol,language,about" << false;
+    QTest::newRow("51 no language entry") << 51 << kEnuChs << "logo"
+                                          << "aboutbutton,minbutton,closebutton"
                                           << "protocol,about" << true;
 }
 
@@ -124,7 +133,7 @@ void TestTitleBar::mainModeWidgets()
 
     m_env.Load(edition, files);
     QWidget window;
-    auto *bar = new TitleBarFrame(&window, true);
+    auto* bar = new TitleBarFrame(&window, true);
     window.resize(1000, 50);
     bar->resize(1000, 50);
     window.show();
@@ -137,17 +146,18 @@ void TestTitleBar::mainModeWidgets()
     if (bar->LogoSubLabel())
         shownLabels << "sub";
     QCOMPARE(shownLabels.join(QLatin1Char(',')), labels);
-    for (QLabel *label : {bar->LogoTopLabel(), bar->LogoLabel(), bar->LogoSubLabel()})
+    for (QLabel* label : {bar->LogoTopLabel(), bar->LogoLabel(), bar->LogoSubLabel()})
         if (label)
             QVERIFY(!label->pixmap()->isNull());
 
-    QList<QToolButton *> visible;
-    for (QToolButton *button : bar->findChildren<QToolButton *>())
+    QList<QToolButton*> visible;
+    for (QToolButton* button : bar->findChildren<QToolButton*>())
         if (button->isVisibleTo(bar))
             visible << button;
-    std::sort(visible.begin(), visible.end(), [](QToolButton *a, QToolButton *b) { return a->x() < b->x(); });
+    std::sort(visible.begin(), visible.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
     QStringList names;
-    for (QToolButton *button : visible) {
+    for (QToolButton* button : visible)
+    {
         names << button->objectName();
         QCOMPARE(button->size(), QSize(17, 16));
     }
@@ -203,7 +213,8 @@ void TestTitleBar::protocolMenu_data()
     QTest::addColumn<int>("checked");
     QTest::newRow("0: both, web API current") << 0 << kEnuChs << 0 << QStringList{"E239", "E238"} << 0;
     QTest::newRow("0: saved private protocol") << 0 << kEnuChs << 1 << QStringList{"E239", "E238"} << 1;
-    QTest::newRow("6: private protocol by default") << 6 << QStringList{"RUS.xml"} << -1 << QStringList{"X239", "X238"} << 1;
+    QTest::newRow("6: private protocol by default")
+        << 6 << QStringList{"RUS.xml"} << -1 << QStringList{"X239", "X238"} << 1;
     QTest::newRow("47: one entry") << 47 << kEnuChs << 1 << QStringList{"E239"} << 0;
     QTest::newRow("22: private protocol only") << 22 << kEnuChs << 0 << QStringList{"E238"} << 0;
 }
@@ -235,7 +246,7 @@ void TestTitleBar::languageChangeRetextsWindow()
 {
     MainFrame frame;
     frame.show();
-    TitleBarFrame *bar = frame.TitleBar();
+    TitleBarFrame* bar = frame.TitleBar();
     QCOMPARE(frame.windowTitle(), QStringLiteral("E0"));
     QCOMPARE(Texts(bar->LanguageActions()), (QStringList{"E89", "E93"}));
     QCOMPARE(bar->AboutEntry()->text(), QStringLiteral("E7"));
@@ -306,12 +317,18 @@ void TestTitleBar::aboutBox_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("border");
-    QTest::newRow("0") << 0 << kEnuChs << "E7" << "E3V9.8.7" << "border:1px solid rgb(134, 134, 134);";
-    QTest::newRow("16 own title") << 16 << QStringList{"ENG.xml"} << "G126" << "G0\nG2\n\nG3V9.8.7"
+    QTest::newRow("0") << 0 << kEnuChs << "E7"
+                       << "E3V9.8.7"
+                       << "border:1px solid rgb(134, 134, 134);";
+    QTest::newRow("16 own title") << 16 << QStringList{"ENG.xml"} << "G126"
+                                  << "G0\nG2\n\nG3V9.8.7"
                                   << "border:1px solid rgb(134, 134, 134);";
-    QTest::newRow("20 About button") << 20 << kOwnThree << "G7" << "G2G0\n\nG3V9.8.7"
+    QTest::newRow("20 About button") << 20 << kOwnThree << "G7"
+                                     << "G2G0\n\nG3V9.8.7"
                                      << "border:1px solid rgb(134, 134, 134);";
-    QTest::newRow("58 red border") << 58 << kEnuChs << "E7" << "E2E0\n\nE3V9.8.7" << "border:1px solid rgb(222,31,38);";
+    QTest::newRow("58 red border") << 58 << kEnuChs << "E7"
+                                   << "E2E0\n\nE3V9.8.7"
+                                   << "border:1px solid rgb(222,31,38);";
 }
 
 void TestTitleBar::aboutBox()
@@ -326,18 +343,21 @@ void TestTitleBar::aboutBox()
     TitleBarFrame bar(nullptr, true);
     bar.show();
     QPointer<LKMessageBox> box;
-    WhenModal([&](QWidget *modal) {
-        auto *dialog = qobject_cast<BaseDialog *>(modal);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->TitleBar()->TitleLabel()->text(), title);
-        QCOMPARE(dialog->styleSheet(), border);
-        box = dialog->findChild<LKMessageBox *>();
-        QVERIFY(box);
-        QCOMPARE(box->TextLabel()->text(), text);
-        QVERIFY(!box->OkButton() && !box->CancelButton());
-        QCOMPARE(box->IconLabel()->pixmap()->toImage(), QPixmap(QStringLiteral(":/icons/Resource/about-logo.png")).toImage());
-        QTest::mouseClick(dialog->TitleBar()->CloseButton(), Qt::LeftButton);
-    });
+    WhenModal(
+        [&](QWidget* modal)
+        {
+            auto* dialog = qobject_cast<BaseDialog*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->TitleBar()->TitleLabel()->text(), title);
+            QCOMPARE(dialog->styleSheet(), BaseDialog::FrameBorderStyle(border));
+            box = dialog->findChild<LKMessageBox*>();
+            QVERIFY(box);
+            QCOMPARE(box->TextLabel()->text(), text);
+            QVERIFY(!box->OkButton() && !box->CancelButton());
+            QCOMPARE(box->IconLabel()->pixmap()->toImage(),
+                     QPixmap(QStringLiteral(":/icons/Resource/about-logo.png")).toImage());
+            QTest::mouseClick(dialog->TitleBar()->CloseButton(), Qt::LeftButton);
+        });
     if (edition == 20)
         QTest::mouseClick(bar.MenuButton(), Qt::LeftButton);
     else
@@ -393,10 +413,11 @@ void TestTitleBar::dragEmitsMoveRequest()
     TitleBarFrame bar(nullptr, true);
     bar.show();
     QSignalSpy moves(&bar, &TitleBarFrame::TitleMoveRequest);
-    QMouseEvent down(QEvent::MouseButtonPress, QPoint(30, 10), QPoint(130, 110), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent down(QEvent::MouseButtonPress, QPoint(30, 10), QPoint(130, 110), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&bar, &down);
-    QMouseEvent move(QEvent::MouseMove, QPoint(0, 0), QPoint(300, 200), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPoint(0, 0), QPoint(300, 200), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&bar, &move);
     QVERIFY(!move.isAccepted()); // the window behind the bar sees the event as well
     QMouseEvent up(QEvent::MouseButtonRelease, QPoint(0, 0), QPoint(300, 200), Qt::LeftButton, Qt::NoButton,
@@ -409,7 +430,7 @@ void TestTitleBar::dragEmitsMoveRequest()
 
 void TestTitleBar::leavesReceiversWhenDestroyed()
 {
-    auto *bar = new TitleBarFrame(nullptr, true);
+    auto* bar = new TitleBarFrame(nullptr, true);
     QVERIFY(LKAppSetting::Instance()->Receivers().contains(bar));
     delete bar;
     QVERIFY(!LKAppSetting::Instance()->Receivers().contains(bar));

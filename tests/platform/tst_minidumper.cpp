@@ -13,7 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 struct ChildResult
 {
     int status = 0;
@@ -22,23 +23,25 @@ struct ChildResult
 
 // Runs the crash helper beside this test and waits for it; fork and exec so that the
 // test sees the raw wait status.
-ChildResult RunHelper(const QStringList &args)
+ChildResult RunHelper(const QStringList& args)
 {
-    const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/crashhelper")).toLocal8Bit();
+    const QByteArray program =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/crashhelper")).toLocal8Bit();
     QList<QByteArray> bytes;
-    for (const QString &arg : args)
+    for (const QString& arg : args)
         bytes.append(arg.toLocal8Bit());
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return {};
     const pid_t pid = fork();
-    if (pid == 0) {
+    if (pid == 0)
+    {
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
         close(pipeFds[1]);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.constData()));
-        for (QByteArray &arg : bytes)
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.constData()));
+        for (QByteArray& arg : bytes)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         execv(program.constData(), argv.data());
@@ -55,7 +58,7 @@ ChildResult RunHelper(const QStringList &args)
     return result;
 }
 
-QStringList Dumps(const QString &folder)
+QStringList Dumps(const QString& folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
 }
@@ -102,10 +105,12 @@ void TestMiniDumper::civilTime()
     QFETCH(qint64, seconds);
     QFETCH(QString, expected);
     const MiniDumper::CivilTime t = MiniDumper::CivilFromSeconds(seconds);
-    QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second),
+    QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
+                               t.second),
              expected);
     // Cross-check against Qt's calendar for the same instant.
-    QCOMPARE(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), expected);
+    QCOMPARE(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+             expected);
 }
 
 void TestMiniDumper::crashWritesDump_data()
@@ -137,7 +142,8 @@ void TestMiniDumper::crashWritesDump()
 
     const QStringList dumps = Dumps(folder.path());
     QCOMPARE(dumps.size(), 1);
-    const QRegularExpression pattern(QStringLiteral("^crashhelper_(\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d)\\.dmp$"));
+    const QRegularExpression pattern(
+        QStringLiteral("^crashhelper_(\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d)\\.dmp$"));
     const QRegularExpressionMatch match = pattern.match(dumps.first());
     QVERIFY2(match.hasMatch(), qPrintable(dumps.first()));
     const QDateTime stamp = QDateTime::fromString(match.captured(1), QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
@@ -185,8 +191,9 @@ void TestMiniDumper::reportsWhenNoFolderWorks()
                                          root.filePath(QStringLiteral("file/Telvo"))});
     QVERIFY(WIFSIGNALED(child.status));
     QCOMPARE(WTERMSIG(child.status), SIGABRT);
-    QVERIFY2(child.stderrText.contains("-----------MiniDumper-----------\nFailed to create the mini-dump file '"),
-             child.stderrText.constData());
+    QVERIFY2(
+        child.stderrText.contains("-----------MiniDumper-----------\nFailed to create the mini-dump file '"),
+        child.stderrText.constData());
     QVERIFY(child.stderrText.contains("(error 20)")); // ENOTDIR
 }
 
