@@ -1,5 +1,7 @@
 // Shows the tool bar over a search table of 50 devices with the program's style sheet, so that
-// the table's look can be checked on a real display. Arguments: edition code, seconds to stay.
+// the table's look can be checked on a real display. Arguments: edition code, seconds to stay,
+// and "hover" to open the hover tab's menu (edition 33).
+#include "app/HoverButton.h"
 #include "app/ToolBarFrame.h"
 #include "app/core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
@@ -60,8 +62,12 @@ int main(int argc, char **argv)
     model->UpdateCheckedList();
     model->SetHoverRow(model->RowOf(list.at(10)));
 
-    window.resize(1200, 700);
+    window.resize(1260, 700);
     window.show();
+    if (argc > 3 && QByteArray(argv[3]) == "hover") {
+        toolBar->GetHoverButton()->setChecked(true);
+        QTimer::singleShot(500, toolBar, &ToolBarFrame::ShowExtraButton);
+    }
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();
