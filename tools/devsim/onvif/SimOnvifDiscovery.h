@@ -3,6 +3,10 @@
 // reply sent from that device's own address.
 #pragma once
 
+// A standard header first: Asio picks its allocator from the library's configuration macros, and
+// every translation unit must make the same choice.
+#include <cstddef>
+
 #include <asio.hpp>
 
 #include <deque>

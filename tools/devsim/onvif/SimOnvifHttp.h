@@ -1,6 +1,10 @@
 // HTTP/1.1 listeners for the ONVIF device service, one per device at its address and web port.
 #pragma once
 
+// A standard header first: Asio picks its allocator from the library's configuration macros, and
+// every translation unit must make the same choice.
+#include <cstddef>
+
 #include <asio.hpp>
 
 #include <map>
