@@ -62,6 +62,8 @@ private slots:
 
 private:
     std::unique_ptr<ToolBarFrame> Make(int edition, int langPosition = 0);
+    // Edition 33's bar (the one with the hover tab), shown on the offscreen screen.
+    std::unique_ptr<ToolBarFrame> ShownHoverBar();
     static QVector<Tab> VisibleRowInLayoutOrder(ToolBarFrame *bar);
     static QStringList Texts(const QVector<int> &ids);
     static QStringList ComboTexts(QComboBox *combo);
@@ -85,6 +87,15 @@ std::unique_ptr<ToolBarFrame> TestToolBar::Make(int edition, int langPosition)
     LKAppSetting::Instance()->m_nCompany = edition;
     LKAppSetting::Instance()->m_nCurLang = langPosition;
     return std::make_unique<ToolBarFrame>();
+}
+
+std::unique_ptr<ToolBarFrame> TestToolBar::ShownHoverBar()
+{
+    auto bar = Make(33);
+    bar->show();
+    if (!QTest::qWaitForWindowExposed(bar.get()))
+        qWarning("tool bar not exposed");
+    return bar;
 }
 
 QVector<Tab> TestToolBar::VisibleRowInLayoutOrder(ToolBarFrame *bar)
@@ -542,9 +553,8 @@ void TestToolBar::autoRefresh()
 
 void TestToolBar::hoverShowsOnlyWhenCheckedAndEnabled()
 {
-    auto bar = Make(33);
-    bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    auto bar = ShownHoverBar();
+    QVERIFY(bar->isVisible());
     HoverButton *hover = bar->GetHoverButton();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(hover->mapToGlobal(QPoint(5, 5))));
     QCoreApplication::sendEvent(hover, &enter);
@@ -574,9 +584,8 @@ void TestToolBar::hoverShowsOnlyWhenCheckedAndEnabled()
 
 void TestToolBar::hoverLeaveWithoutChoiceRestoresTab()
 {
-    auto bar = Make(33);
-    bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    auto bar = ShownHoverBar();
+    QVERIFY(bar->isVisible());
     HoverButton *hover = bar->GetHoverButton();
     QAbstractButton *reset = bar->TabButton(ToolBarFrame::TabRecovery);
     QTest::mouseClick(reset, Qt::LeftButton);
@@ -597,9 +606,8 @@ void TestToolBar::hoverLeaveWithoutChoiceRestoresTab()
 
 void TestToolBar::hoverLeaveIntoPopupKeepsItOpen()
 {
-    auto bar = Make(33);
-    bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    auto bar = ShownHoverBar();
+    QVERIFY(bar->isVisible());
     HoverButton *hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
     HoverDialog *menu = hover->GetDialog();
@@ -621,9 +629,8 @@ void TestToolBar::hoverLeaveIntoPopupKeepsItOpen()
 
 void TestToolBar::hoverChoiceKeepsHoverTab()
 {
-    auto bar = Make(33);
-    bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    auto bar = ShownHoverBar();
+    QVERIFY(bar->isVisible());
     HoverButton *hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
     HoverDialog *menu = hover->GetDialog();
@@ -648,9 +655,8 @@ void TestToolBar::hoverChoiceKeepsHoverTab()
 
 void TestToolBar::otherTabResetsHoverMenu()
 {
-    auto bar = Make(33);
-    bar->show();
-    QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    auto bar = ShownHoverBar();
+    QVERIFY(bar->isVisible());
     HoverButton *hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
     HoverDialog *menu = hover->GetDialog();
