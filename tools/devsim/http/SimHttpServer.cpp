@@ -104,11 +104,29 @@ public:
                     self->readHead();
             });
         } else {
-            readHead();
+            firstBytes();
         }
     }
 
 private:
+    // A TLS hello on the plain port is answered at once, as web servers do, so that a client
+    // trying TLS first learns quickly that this port speaks plain HTTP.
+    void firstBytes()
+    {
+        auto self = this->shared_from_this();
+        auto chunk = std::make_shared<std::array<char, 4096>>();
+        m_stream->async_read_some(asio::buffer(*chunk), [self, chunk](const asio::error_code& ec, size_t n) {
+            if (ec || n == 0)
+                return;
+            if ((*chunk)[0] == 0x16) {
+                self->reply(HttpResponse{400, "{}", std::string()}, false);
+                return;
+            }
+            self->m_in.assign(chunk->data(), n);
+            self->readHead();
+        });
+    }
+
     void readHead()
     {
         auto self = this->shared_from_this();
