@@ -201,9 +201,13 @@ void TestMiniDumper::uninstalledAfterDestruction()
 {
     QTemporaryDir folder;
     const ChildResult child = RunHelper({QStringLiteral("after"), folder.path()});
-    QVERIFY(WIFSIGNALED(child.status));
-    QCOMPARE(WTERMSIG(child.status), SIGSEGV);
     QVERIFY(Dumps(folder.path()).isEmpty());
+    // The handler in place before is back: the system's, or a sanitizer's in such builds.
+    if (!child.stderrText.contains("Sanitizer"))
+    {
+        QVERIFY(WIFSIGNALED(child.status));
+        QCOMPARE(WTERMSIG(child.status), SIGSEGV);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMiniDumper)
