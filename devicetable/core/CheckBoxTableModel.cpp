@@ -31,6 +31,9 @@ CheckBoxTableModel::CheckBoxTableModel(QObject *parent, int pageMode, int checkC
 CheckBoxTableModel::~CheckBoxTableModel()
 {
     LKAppSetting::Instance()->RemoveReceiver(this);
+    // A model without parent gave its proxy none either; nobody else would delete it.
+    if (m_pSortProxy && !m_pSortProxy->parent())
+        delete m_pSortProxy;
 }
 
 void CheckBoxTableModel::BuildHeaderTexts()
