@@ -94,19 +94,24 @@ int OnvifLib::StartSearch(const SearchDevParam* param)
     return handle;
 }
 
+template <class T> std::shared_ptr<T> OnvifLib::Take(std::map<int, std::shared_ptr<T>>& table, int handle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = table.find(handle);
+    if (it == table.end())
+        return nullptr;
+    std::shared_ptr<T> item = it->second;
+    table.erase(it);
+    return item;
+}
+
 void OnvifLib::StopSearch(int handle)
 {
-    std::shared_ptr<OnvifSearch> search;
+    if (auto search = Take(m_searches, handle))
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_searches.find(handle);
-        if (it == m_searches.end())
-            return;
-        search = it->second;
-        m_searches.erase(it);
+        search->Stop();
+        search->Join();
     }
-    search->Stop();
-    search->Join();
 }
 
 int OnvifLib::StartSession(const OnvifConnectParam* param)
@@ -138,17 +143,11 @@ int OnvifLib::StartSession(const OnvifConnectParam* param)
 
 void OnvifLib::StopSession(int handle)
 {
-    std::shared_ptr<OnvifSession> session;
+    if (auto session = Take(m_sessions, handle))
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_sessions.find(handle);
-        if (it == m_sessions.end())
-            return;
-        session = it->second;
-        m_sessions.erase(it);
+        session->Stop();
+        session->Join();
     }
-    session->Stop();
-    session->Join();
 }
 
 std::shared_ptr<OnvifSession> OnvifLib::Session(int handle)

@@ -32,6 +32,8 @@ public:
 private:
     OnvifLib() = default;
     int NextHandle();
+    // Removes a handle from its table; null when it is not there (0, stale, foreign).
+    template <class T> std::shared_ptr<T> Take(std::map<int, std::shared_ptr<T>>& table, int handle);
     void RememberPath(const std::string& ip, int port, const std::string& path);
     std::string PathFor(const std::string& ip, int port);
 

@@ -98,9 +98,8 @@ void OnvifSearch::FillRecord(const ProbeMatch& m, SdkSearchRecord& r)
 
 void OnvifSearch::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
     std::shared_ptr<OnvifSearch> self = shared_from_this();
-    m_thread = std::thread([self] { self->Run(); });
+    m_thread.Start([self] { self->Run(); });
 }
 
 void OnvifSearch::Stop()
@@ -111,13 +110,7 @@ void OnvifSearch::Stop()
 
 void OnvifSearch::Join()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_thread.Join();
 }
 
 void OnvifSearch::Deliver(const SdkSearchRecord* record)

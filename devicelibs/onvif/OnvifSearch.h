@@ -4,6 +4,7 @@
 // the end marker.
 
 #include "CallbackGate.h"
+#include "OwnedThread.h"
 
 #include "DevLibRecords.h"
 
@@ -65,8 +66,7 @@ private:
     std::set<std::string> m_seen;
     std::vector<char> m_buffer;
     asio::ip::udp::endpoint m_sender;
-    std::thread m_thread;
-    std::mutex m_threadMutex;
+    OwnedThread m_thread;
 };
 
 } // namespace onvif

@@ -70,9 +70,8 @@ OnvifSession::~OnvifSession()
 
 void OnvifSession::Start()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
     std::shared_ptr<OnvifSession> self = shared_from_this();
-    m_thread = std::thread([self] { self->RunLogin(); });
+    m_thread.Start([self] { self->RunLogin(); });
 }
 
 void OnvifSession::Stop()
@@ -83,13 +82,7 @@ void OnvifSession::Stop()
 
 void OnvifSession::Join()
 {
-    std::lock_guard<std::mutex> lock(m_threadMutex);
-    if (!m_thread.joinable())
-        return;
-    if (m_thread.get_id() == std::this_thread::get_id())
-        m_thread.detach();
-    else
-        m_thread.join();
+    m_thread.Join();
 }
 
 void OnvifSession::RunLogin()

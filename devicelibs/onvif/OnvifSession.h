@@ -3,6 +3,7 @@
 // network queries and sets then run on the caller's thread.
 
 #include "CallbackGate.h"
+#include "OwnedThread.h"
 #include "OnvifHttp.h"
 #include "OnvifSoap.h"
 
@@ -84,8 +85,7 @@ private:
     std::atomic<long> m_clockOffset{0};
     bool m_digest = false; // under m_callMutex
     std::atomic<int> m_state{0}; // 0 starting, 1 open, 2 failed
-    std::thread m_thread;
-    std::mutex m_threadMutex;
+    OwnedThread m_thread;
 };
 
 } // namespace onvif

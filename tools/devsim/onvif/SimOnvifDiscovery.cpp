@@ -13,47 +13,16 @@
 
 #include "SimDevice.h"
 #include "SimFleet.h"
+#include "SimOnvifXml.h"
 
 namespace {
 
 const uint16_t kPort = 3702;
 const char* kGroup = "239.255.255.250";
 
-bool Named(pugi::xml_node n, const char* local)
-{
-    if (n.type() != pugi::node_element)
-        return false;
-    const char* c = std::strrchr(n.name(), ':');
-    return std::strcmp(c ? c + 1 : n.name(), local) == 0;
-}
 
-pugi::xml_node Sub(pugi::xml_node parent, const char* local)
-{
-    for (pugi::xml_node n : parent.children())
-        if (Named(n, local))
-            return n;
-    return {};
-}
 
-std::string Trimmed(pugi::xml_node n)
-{
-    std::string s = n ? n.child_value() : "";
-    size_t b = s.find_first_not_of(" \t\r\n");
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
 
-std::string XmlText(const std::string& s)
-{
-    std::string o;
-    for (char c : s) {
-        if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else if (c == '&') o += "&amp;";
-        else o += c;
-    }
-    return o;
-}
 
 std::string ScopeEncode(const std::string& s)
 {
@@ -103,7 +72,7 @@ std::string ProbeMatches(const SimDeviceState& s, const std::string& relatesTo)
         "xmlns:wsdd=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
         "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\">"
         "<SOAP-ENV:Header><wsa:MessageID>urn:uuid:" + Uuid() + "</wsa:MessageID><wsa:RelatesTo>" +
-        XmlText(relatesTo) +
+        XmlEscaped(relatesTo) +
         "</wsa:RelatesTo><wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
         "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action></SOAP-ENV:Header>"
         "<SOAP-ENV:Body><wsdd:ProbeMatches>";
@@ -139,6 +108,18 @@ bool TypesMatch(const std::string& types)
         pos = e == std::string::npos ? types.size() : e;
     }
     return true;
+}
+
+msghdr Message(sockaddr_in* peer, iovec* iov, char* control, size_t controlSize)
+{
+    msghdr msg{};
+    msg.msg_name = peer;
+    msg.msg_namelen = sizeof *peer;
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = controlSize;
+    return msg;
 }
 
 } // namespace
@@ -195,13 +176,7 @@ void SimOnvifDiscovery::onReadable()
         char control[256];
         sockaddr_in from{};
         iovec iov{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
+        msghdr msg = Message(&from, &iov, control, sizeof control);
         const ssize_t n = recvmsg(m_socket.native_handle(), &msg, MSG_DONTWAIT);
         if (n <= 0)
             return;
@@ -220,10 +195,10 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
     if (!doc.load_buffer(data.data(), data.size()))
         return;
     pugi::xml_node env = doc.document_element();
-    pugi::xml_node header = Sub(env, "Header");
-    pugi::xml_node probe = Sub(Sub(env, "Body"), "Probe");
-    const std::string messageId = Trimmed(Sub(header, "MessageID"));
-    if (!probe || messageId.empty() || messageId.size() > 256 || !TypesMatch(Trimmed(Sub(probe, "Types"))))
+    pugi::xml_node header = XmlChild(env, "Header");
+    pugi::xml_node probe = XmlChild(XmlChild(env, "Body"), "Probe");
+    const std::string messageId = XmlTrimmed(XmlChild(header, "MessageID"));
+    if (!probe || messageId.empty() || messageId.size() > 256 || !TypesMatch(XmlTrimmed(XmlChild(probe, "Types"))))
         return;
     char sender[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
@@ -267,14 +242,8 @@ void SimOnvifDiscovery::sendFrom(const std::string& sourceIp, const sockaddr_in&
     // The source address is chosen per datagram so that each reply comes from its device.
     char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     iovec iov{const_cast<char*>(data.data()), data.size()};
-    msghdr msg{};
     sockaddr_in dst = to;
-    msg.msg_name = &dst;
-    msg.msg_namelen = sizeof dst;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msghdr msg = Message(&dst, &iov, control, sizeof control);
     cmsghdr* c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = IPPROTO_IP;
     c->cmsg_type = IP_PKTINFO;

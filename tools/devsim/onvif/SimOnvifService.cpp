@@ -12,6 +12,7 @@
 
 #include "SimDevice.h"
 #include "SimFleet.h"
+#include "SimOnvifXml.h"
 
 namespace {
 
@@ -25,46 +26,9 @@ const int kTokenWindowS = 300;
 const size_t kSeenMax = 4096;
 const char* kRealm = "devsim-onvif";
 
-// Element lookup by local name: clients pick their own prefixes.
-bool IsNamed(pugi::xml_node n, const char* local)
-{
-    if (n.type() != pugi::node_element)
-        return false;
-    const char* name = n.name();
-    const char* colon = std::strrchr(name, ':');
-    return std::strcmp(colon ? colon + 1 : name, local) == 0;
-}
 
-pugi::xml_node Find(pugi::xml_node parent, const char* local)
-{
-    for (pugi::xml_node n : parent.children())
-        if (IsNamed(n, local))
-            return n;
-    return {};
-}
 
-std::string TextOf(pugi::xml_node n)
-{
-    std::string s = n ? n.child_value() : "";
-    size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
-std::string Esc(const std::string& s)
-{
-    std::string o;
-    for (char c : s) {
-        if (c == '<') o += "&lt;";
-        else if (c == '>') o += "&gt;";
-        else if (c == '&') o += "&amp;";
-        else if (c == '"') o += "&quot;";
-        else o += c;
-    }
-    return o;
-}
 
 std::string Hex(const unsigned char* p, size_t n)
 {
@@ -138,7 +102,7 @@ std::string Fault(const char* code, const char* subcode, const std::string& reas
     x += "</env:Value><env:Subcode><env:Value>ter:";
     x += subcode;
     x += "</env:Value></env:Subcode></env:Code><env:Reason><env:Text xml:lang=\"en\">";
-    x += Esc(reason);
+    x += XmlEscaped(reason);
     x += "</env:Text></env:Reason></env:Fault>";
     x += kEnvelopeClose;
     return x;
@@ -258,14 +222,14 @@ SimOnvifService::Auth SimOnvifService::checkUsernameToken(const std::shared_ptr<
     pugi::xml_document doc;
     if (!doc.load_buffer(body.data(), body.size()))
         return Auth::Rejected;
-    pugi::xml_node token = Find(Find(Find(doc.document_element(), "Header"), "Security"), "UsernameToken");
+    pugi::xml_node token = XmlChild(XmlChild(XmlChild(doc.document_element(), "Header"), "Security"), "UsernameToken");
     if (!token)
         return Auth::Rejected;
-    const std::string user = TextOf(Find(token, "Username"));
-    pugi::xml_node pw = Find(token, "Password");
-    const std::string digest = TextOf(pw);
-    const std::string nonceText = TextOf(Find(token, "Nonce"));
-    const std::string created = TextOf(Find(token, "Created"));
+    const std::string user = XmlTrimmed(XmlChild(token, "Username"));
+    pugi::xml_node pw = XmlChild(token, "Password");
+    const std::string digest = XmlTrimmed(pw);
+    const std::string nonceText = XmlTrimmed(XmlChild(token, "Nonce"));
+    const std::string created = XmlTrimmed(XmlChild(token, "Created"));
     std::string nonce;
     time_t createdAt = 0;
     const std::string type = pw.attribute("Type").value();
@@ -360,7 +324,7 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
             return digestChallenge(device);
         return Soap(400, Fault("Sender", "WellFormed", "not well-formed XML"));
     }
-    pugi::xml_node body = Find(doc.document_element(), "Body");
+    pugi::xml_node body = XmlChild(doc.document_element(), "Body");
     pugi::xml_node first;
     for (pugi::xml_node n : body.children())
         if (n.type() == pugi::node_element) {
@@ -404,7 +368,7 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
     const SimDeviceState s = device->snapshot();
     pugi::xml_document doc;
     doc.load_buffer(bodyText.data(), bodyText.size());
-    pugi::xml_node req = Find(Find(doc.document_element(), "Body"), call.c_str());
+    pugi::xml_node req = XmlChild(XmlChild(doc.document_element(), "Body"), call.c_str());
     const std::string base = "http://" + s.ip + ":" + std::to_string(s.webPort) + "/onvif/";
 
     if (call == "GetSystemDateAndTime") {
@@ -416,10 +380,10 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
                      "</tt:LocalDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>");
     }
     if (call == "GetDeviceInformation")
-        return Reply("<tds:GetDeviceInformationResponse><tds:Manufacturer>" + Esc(s.manufacturer) +
-                     "</tds:Manufacturer><tds:Model>" + Esc(s.model) + "</tds:Model><tds:FirmwareVersion>" +
-                     Esc(s.softwareVersion) + "</tds:FirmwareVersion><tds:SerialNumber>" + Esc(s.mac) +
-                     "</tds:SerialNumber><tds:HardwareId>" + Esc(s.devTypeText) +
+        return Reply("<tds:GetDeviceInformationResponse><tds:Manufacturer>" + XmlEscaped(s.manufacturer) +
+                     "</tds:Manufacturer><tds:Model>" + XmlEscaped(s.model) + "</tds:Model><tds:FirmwareVersion>" +
+                     XmlEscaped(s.softwareVersion) + "</tds:FirmwareVersion><tds:SerialNumber>" + XmlEscaped(s.mac) +
+                     "</tds:SerialNumber><tds:HardwareId>" + XmlEscaped(s.devTypeText) +
                      "</tds:HardwareId></tds:GetDeviceInformationResponse>");
     if (call == "GetCapabilities")
         return Reply("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>" + base +
@@ -450,7 +414,7 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
                      "</tt:Major><tt:Minor>40</tt:Minor></tds:Version></tds:Service></tds:GetServicesResponse>");
     if (call == "GetHostname")
         return Reply("<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP><tt:Name>" +
-                     Esc(s.name.empty() ? "devsim" : s.name) + "</tt:Name></tds:HostnameInformation>"
+                     XmlEscaped(s.name.empty() ? "devsim" : s.name) + "</tt:Name></tds:HostnameInformation>"
                      "</tds:GetHostnameResponse>");
     if (call == "GetNetworkInterfaces") {
         const bool dhcp = s.netMode == 0;
@@ -459,7 +423,7 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
         std::string cfg = dhcp ? "<tt:FromDHCP>" + addr + "</tt:FromDHCP><tt:DHCP>true</tt:DHCP>"
                                : "<tt:Manual>" + addr + "</tt:Manual><tt:DHCP>false</tt:DHCP>";
         return Reply("<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"eth0\"><tt:Enabled>true"
-                     "</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>" + Esc(s.mac) +
+                     "</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>" + XmlEscaped(s.mac) +
                      "</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4><tt:Enabled>true</tt:Enabled>"
                      "<tt:Config>" + cfg + "</tt:Config></tt:IPv4></tds:NetworkInterfaces>"
                      "</tds:GetNetworkInterfacesResponse>");
@@ -484,14 +448,14 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
                                            "</tt:IPv4Address></tt:DNSManual>") +
                      "</tds:DNSInformation></tds:GetDNSResponse>");
     if (call == "SetNetworkDefaultGateway") {
-        const std::string gw = TextOf(Find(req, "IPv4Address"));
+        const std::string gw = XmlTrimmed(XmlChild(req, "IPv4Address"));
         if (!IsIpv4(gw))
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid gateway"));
         device->update([&](SimDeviceState& st) { st.gateway = gw; });
         return Reply("<tds:SetNetworkDefaultGatewayResponse/>");
     }
     if (call == "SetDNS") {
-        const std::string dns = TextOf(Find(Find(req, "DNSManual"), "IPv4Address"));
+        const std::string dns = XmlTrimmed(XmlChild(XmlChild(req, "DNSManual"), "IPv4Address"));
         if (!dns.empty() && !IsIpv4(dns))
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid DNS address"));
         device->update([&](SimDeviceState& st) { st.dns1 = dns; });
@@ -500,8 +464,8 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
     if (call == "SetNetworkProtocols") {
         int port = 0;
         for (pugi::xml_node p : req.children()) {
-            if (IsNamed(p, "NetworkProtocols") && TextOf(Find(p, "Name")) == "HTTP")
-                port = std::atoi(TextOf(Find(p, "Port")).c_str());
+            if (XmlIsNamed(p, "NetworkProtocols") && XmlTrimmed(XmlChild(p, "Name")) == "HTTP")
+                port = std::atoi(XmlTrimmed(XmlChild(p, "Port")).c_str());
         }
         if (port < 1 || port > 65535)
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid port"));
@@ -512,12 +476,12 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
         return Reply("<tds:SetNetworkProtocolsResponse/>");
     }
     if (call == "SetNetworkInterfaces") {
-        if (TextOf(Find(req, "InterfaceToken")) != "eth0")
+        if (XmlTrimmed(XmlChild(req, "InterfaceToken")) != "eth0")
             return Soap(400, Fault("Sender", "InvalidNetworkInterface", "unknown interface token"));
-        pugi::xml_node v4 = Find(Find(req, "NetworkInterface"), "IPv4");
-        const bool dhcp = TextOf(Find(v4, "DHCP")) == "true";
-        const std::string ip = TextOf(Find(Find(v4, "Manual"), "Address"));
-        const int prefix = std::atoi(TextOf(Find(Find(v4, "Manual"), "PrefixLength")).c_str());
+        pugi::xml_node v4 = XmlChild(XmlChild(req, "NetworkInterface"), "IPv4");
+        const bool dhcp = XmlTrimmed(XmlChild(v4, "DHCP")) == "true";
+        const std::string ip = XmlTrimmed(XmlChild(XmlChild(v4, "Manual"), "Address"));
+        const int prefix = std::atoi(XmlTrimmed(XmlChild(XmlChild(v4, "Manual"), "PrefixLength")).c_str());
         if (!dhcp && (!IsIpv4(ip) || ip.compare(0, 4, "127.") != 0 || prefix < 1 || prefix > 32))
             return Soap(400, Fault("Sender", "InvalidIPv4Address", "invalid address"));
         const bool later = s.ops.count("onvif.reboot_needed") && s.ops.at("onvif.reboot_needed") == "1";
