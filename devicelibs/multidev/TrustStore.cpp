@@ -7,14 +7,17 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 namespace multidev
 {
 namespace
 {
 
-constexpr int kMaxFiles = 256;
+constexpr size_t kMaxFiles = 256;
 constexpr off_t kMaxFileSize = 1024 * 1024;
 
 bool IsCertificateName(const std::string& name)
@@ -26,6 +29,58 @@ bool IsCertificateName(const std::string& name)
     }
     return false;
 }
+
+// The certificate files of the folder with their sizes and times: the store's freshness key.
+std::vector<std::string> FolderState(const std::string& folder, std::string& signature)
+{
+    std::vector<std::string> files;
+    signature = folder + '\n';
+    DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
+    if (!dir)
+        return files;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (IsCertificateName(name))
+            files.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    if (files.size() > kMaxFiles)
+        files.resize(kMaxFiles);
+    for (const auto& path : files) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0)
+            signature += path + ' ' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
+                         std::to_string(st.st_mtim.tv_nsec) + '\n';
+    }
+    return files;
+}
+
+X509_STORE* BuildStore(const std::vector<std::string>& files)
+{
+    X509_STORE* store = X509_STORE_new();
+    if (!store)
+        return nullptr;
+    X509_STORE_set_default_paths(store);
+    for (const auto& path : files) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
+            continue;
+        BIO* bio = BIO_new_file(path.c_str(), "r");
+        if (!bio)
+            continue;
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store, cert); // a duplicate is refused harmlessly
+            X509_free(cert);
+        }
+        BIO_free(bio);
+    }
+    return store;
+}
+
+std::mutex g_mutex;
+X509_STORE* g_store = nullptr;
+std::string g_signature;
 
 } // namespace
 
@@ -42,32 +97,18 @@ std::string TrustStore::Folder()
 
 int TrustStore::AddToSslContext(void*, void* sslCtx, void*)
 {
-    const std::string folder = Folder();
-    if (folder.empty())
-        return CURLE_OK;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    int files = 0;
-    while (dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (!IsCertificateName(name) || ++files > kMaxFiles)
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
-            continue;
-        BIO* bio = BIO_new_file(path.c_str(), "r");
-        if (!bio)
-            continue;
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-            X509_STORE_add_cert(store, cert); // a duplicate is refused harmlessly
-            X509_free(cert);
-        }
-        BIO_free(bio);
+    std::string signature;
+    const std::vector<std::string> files = FolderState(Folder(), signature);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_store || signature != g_signature) {
+        X509_STORE* fresh = BuildStore(files);
+        if (!fresh)
+            return CURLE_OUT_OF_MEMORY;
+        X509_STORE_free(g_store);
+        g_store = fresh;
+        g_signature = signature;
     }
-    closedir(dir);
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslCtx), g_store);
     return CURLE_OK;
 }
 
