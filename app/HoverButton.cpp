@@ -4,13 +4,13 @@
 
 #include <QCursor>
 
-namespace {
+namespace
+{
 constexpr int kMenuWidth = 360;
 constexpr int kMenuHeight = 50;
 } // namespace
 
-HoverButton::HoverButton(QWidget *parent)
-    : QPushButton(parent)
+HoverButton::HoverButton(QWidget* parent) : QPushButton(parent)
 {
     m_pDialog = new HoverDialog(this);
     connect(m_pDialog, &HoverDialog::HoverFirstRequest, this, &HoverButton::ClickHoverFirstRequest);
@@ -46,16 +46,17 @@ void HoverButton::ShowMenu()
     m_pDialog->show();
 }
 
-void HoverButton::enterEvent(QEvent *event)
+void HoverButton::enterEvent(QEvent* event)
 {
     ShowMenu();
     QPushButton::enterEvent(event);
 }
 
-void HoverButton::leaveEvent(QEvent *event)
+void HoverButton::leaveEvent(QEvent* event)
 {
     // Moving from the button into the popup keeps it open.
-    if (m_pDialog->isVisible() && !m_pDialog->frameGeometry().contains(QCursor::pos())) {
+    if (m_pDialog->isVisible() && !m_pDialog->frameGeometry().contains(QCursor::pos()))
+    {
         m_pDialog->hide();
         emit HoverHasClickedBtn(m_pDialog->GetCheckedIndex() != -1);
     }

@@ -11,7 +11,7 @@ class HoverButton : public QPushButton
     Q_OBJECT
 
 public:
-    explicit HoverButton(QWidget *parent = nullptr);
+    explicit HoverButton(QWidget* parent = nullptr);
 
     // The popup's checked entry (0-2, -1 none) while the button is checked and enabled, else 0.
     int GetCheckedIndex() const;
@@ -22,7 +22,7 @@ public:
     // Shows the popup centred under the button when the button is checked and enabled.
     void ShowMenu();
 
-    HoverDialog *GetDialog() const { return m_pDialog; }
+    HoverDialog* GetDialog() const { return m_pDialog; }
 
 signals:
     void ClickHoverFirstRequest();
@@ -31,9 +31,9 @@ signals:
     void HoverHasClickedBtn(bool chosen);
 
 protected:
-    void enterEvent(QEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    HoverDialog *m_pDialog = nullptr;
+    HoverDialog* m_pDialog = nullptr;
 };

@@ -7,8 +7,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-HoverDialog::HoverDialog(HoverButton *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+HoverDialog::HoverDialog(HoverButton* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {
     m_pLayout = new QHBoxLayout(this);
     m_pLayout->setSpacing(10);
@@ -18,7 +17,8 @@ HoverDialog::HoverDialog(HoverButton *parent)
     m_pBtnSecond = new QPushButton(this);
     m_pBtnThird = new QPushButton(this);
     int id = 0;
-    for (QPushButton *button : {m_pBtnFirst, m_pBtnSecond, m_pBtnThird}) {
+    for (QPushButton* button : {m_pBtnFirst, m_pBtnSecond, m_pBtnThird})
+    {
         button->setObjectName(QStringLiteral("PageHoverTabButton"));
         button->setCheckable(true);
         button->setMinimumSize(85, 38);
@@ -42,7 +42,8 @@ void HoverDialog::Retranslate()
     LKAppSetting::Instance()->AddReceiver(this);
     const int ids[] = {TextId(83), TextId(171), TextId(180)};
     int i = 0;
-    for (QPushButton *button : {m_pBtnFirst, m_pBtnSecond, m_pBtnThird}) {
+    for (QPushButton* button : {m_pBtnFirst, m_pBtnSecond, m_pBtnThird})
+    {
         button->setText(GetLangText(ids[i]));
         button->setToolTip(GetLangText(ids[i]));
         ++i;
@@ -56,31 +57,32 @@ int HoverDialog::GetCheckedIndex() const
 
 void HoverDialog::CheckButton(int index)
 {
-    if (QAbstractButton *button = m_pGroup->button(index))
+    if (QAbstractButton* button = m_pGroup->button(index))
         button->setChecked(true);
 }
 
 void HoverDialog::ResetButtons()
 {
     // An exclusive group keeps one button checked; take them out to clear them.
-    const QList<QAbstractButton *> buttons = m_pGroup->buttons();
-    for (QAbstractButton *button : buttons)
+    const QList<QAbstractButton*> buttons = m_pGroup->buttons();
+    for (QAbstractButton* button : buttons)
         m_pGroup->removeButton(button);
     int id = 0;
-    for (QAbstractButton *button : buttons) {
+    for (QAbstractButton* button : buttons)
+    {
         button->setChecked(false);
         m_pGroup->addButton(button, id++);
     }
 }
 
-void HoverDialog::leaveEvent(QEvent *event)
+void HoverDialog::leaveEvent(QEvent* event)
 {
     hide();
     emit ClickedAnyBtn(GetCheckedIndex() != -1);
     QDialog::leaveEvent(event);
 }
 
-void HoverDialog::customEvent(QEvent *event)
+void HoverDialog::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();

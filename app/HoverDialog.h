@@ -13,7 +13,7 @@ class HoverDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit HoverDialog(HoverButton *parent);
+    explicit HoverDialog(HoverButton* parent);
     ~HoverDialog() override;
 
     // 0, 1 or 2 for the checked button, -1 when none is checked.
@@ -29,13 +29,13 @@ signals:
     void ClickedAnyBtn(bool chosen);
 
 protected:
-    void leaveEvent(QEvent *event) override;
-    void customEvent(QEvent *event) override;
+    void leaveEvent(QEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
-    QHBoxLayout *m_pLayout = nullptr;
-    QPushButton *m_pBtnFirst = nullptr;
-    QPushButton *m_pBtnSecond = nullptr;
-    QPushButton *m_pBtnThird = nullptr;
-    QButtonGroup *m_pGroup = nullptr;
+    QHBoxLayout* m_pLayout = nullptr;
+    QPushButton* m_pBtnFirst = nullptr;
+    QPushButton* m_pBtnSecond = nullptr;
+    QPushButton* m_pBtnThird = nullptr;
+    QButtonGroup* m_pGroup = nullptr;
 };

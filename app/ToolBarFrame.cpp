@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
+namespace
+{
 
 using Tab = ToolBarFrame::Tab;
 
@@ -38,25 +39,44 @@ struct TabTexts
 TabTexts TextsOf(Tab tab, int edition)
 {
     const bool e33 = edition == 33;
-    switch (tab) {
-    case ToolBarFrame::TabSearch: return {TextId(10), TextId(10)};
-    case ToolBarFrame::TabUpgrade: return {TextId(11), TextId(11)};
-    case ToolBarFrame::TabConfig: return {TextId(83), TextId(83)};
-    case ToolBarFrame::TabDeviceInfo: return {TextId(95), TextId(95)};
-    case ToolBarFrame::TabImportExport: return {TextId(112), TextId(112)};
-    case ToolBarFrame::TabChangePassword: return {e33 ? TextId(13) : TextId(169), TextId(169)};
-    case ToolBarFrame::TabExportExcel: return {TextId(168), TextId(168)};
-    case ToolBarFrame::TabExtranet: return {TextId(159), TextId(159)};
-    case ToolBarFrame::TabStream: return {TextId(171), TextId(171)};
-    case ToolBarFrame::TabOSD: return {TextId(180), TextId(180)};
-    case ToolBarFrame::TabRecovery: return {e33 ? TextId(63) : TextId(196), e33 ? TextId(289) : TextId(196)};
-    case ToolBarFrame::TabInitial: return {e33 ? TextId(288) : TextId(199), e33 ? TextId(288) : TextId(199)};
-    case ToolBarFrame::TabReboot: return {TextId(224), TextId(224)};
-    case ToolBarFrame::TabChangeDevice: return {TextId(229), TextId(229)};
-    case ToolBarFrame::TabDeveloper: return {TextId(244), TextId(244)};
-    case ToolBarFrame::TabAutoUpgrade: return {TextId(11), TextId(11)};
-    case ToolBarFrame::TabHover: return {TextId(83), TextId(83)};
-    case ToolBarFrame::TabCount: break;
+    switch (tab)
+    {
+    case ToolBarFrame::TabSearch:
+        return {TextId(10), TextId(10)};
+    case ToolBarFrame::TabUpgrade:
+        return {TextId(11), TextId(11)};
+    case ToolBarFrame::TabConfig:
+        return {TextId(83), TextId(83)};
+    case ToolBarFrame::TabDeviceInfo:
+        return {TextId(95), TextId(95)};
+    case ToolBarFrame::TabImportExport:
+        return {TextId(112), TextId(112)};
+    case ToolBarFrame::TabChangePassword:
+        return {e33 ? TextId(13) : TextId(169), TextId(169)};
+    case ToolBarFrame::TabExportExcel:
+        return {TextId(168), TextId(168)};
+    case ToolBarFrame::TabExtranet:
+        return {TextId(159), TextId(159)};
+    case ToolBarFrame::TabStream:
+        return {TextId(171), TextId(171)};
+    case ToolBarFrame::TabOSD:
+        return {TextId(180), TextId(180)};
+    case ToolBarFrame::TabRecovery:
+        return {e33 ? TextId(63) : TextId(196), e33 ? TextId(289) : TextId(196)};
+    case ToolBarFrame::TabInitial:
+        return {e33 ? TextId(288) : TextId(199), e33 ? TextId(288) : TextId(199)};
+    case ToolBarFrame::TabReboot:
+        return {TextId(224), TextId(224)};
+    case ToolBarFrame::TabChangeDevice:
+        return {TextId(229), TextId(229)};
+    case ToolBarFrame::TabDeveloper:
+        return {TextId(244), TextId(244)};
+    case ToolBarFrame::TabAutoUpgrade:
+        return {TextId(11), TextId(11)};
+    case ToolBarFrame::TabHover:
+        return {TextId(83), TextId(83)};
+    case ToolBarFrame::TabCount:
+        break;
     }
     return {-1, -1};
 }
@@ -117,13 +137,14 @@ const FilterMapRow kFilterMap[] = {
     {ToolBarFrame::TabChangeDevice, {40}, {1, 2, 3, 5, 5}},
 };
 
-bool MapRowApplies(const FilterMapRow &row, Tab tab, int edition)
+bool MapRowApplies(const FilterMapRow& row, Tab tab, int edition)
 {
     if (row.tab != tab)
         return false;
-    if (row.editions.size() == 0) {
+    if (row.editions.size() == 0)
+    {
         // The catch-all row of a tab applies only where no edition row of that tab matches.
-        for (const FilterMapRow &other : kFilterMap)
+        for (const FilterMapRow& other : kFilterMap)
             if (other.tab == tab && other.editions.size() != 0 && In(edition, other.editions))
                 return false;
         return true;
@@ -133,8 +154,7 @@ bool MapRowApplies(const FilterMapRow &row, Tab tab, int edition)
 
 } // namespace
 
-ToolBarFrame::ToolBarFrame(QWidget *parent)
-    : QFrame(parent)
+ToolBarFrame::ToolBarFrame(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ToolBarFrame"));
     CreateWidgets();
@@ -152,52 +172,53 @@ ToolBarFrame::~ToolBarFrame()
 QVector<ToolBarFrame::Tab> ToolBarFrame::EditionRow(int edition)
 {
     if (In(edition, {0, 15, 29, 58}))
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabInitial, TabExportExcel,
-                TabImportExport, TabChangePassword, TabReboot};
+        return {TabSearch,  TabUpgrade,     TabConfig,       TabStream,         TabOSD,   TabRecovery,
+                TabInitial, TabExportExcel, TabImportExport, TabChangePassword, TabReboot};
     if (In(edition, {4, 52, 54}))
-        return {TabSearch, TabUpgrade, TabConfig, TabImportExport, TabStream, TabOSD, TabRecovery, TabInitial,
-                TabReboot, TabChangePassword};
+        return {TabSearch, TabUpgrade,  TabConfig,  TabImportExport, TabStream,
+                TabOSD,    TabRecovery, TabInitial, TabReboot,       TabChangePassword};
     if (In(edition, {5, 16}))
         return {TabSearch, TabUpgrade, TabConfig, TabImportExport};
     if (In(edition, {6, 34, 41, 48, 49, 50, 53}))
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabInitial, TabImportExport,
-                TabChangePassword, TabReboot};
+        return {TabSearch,   TabUpgrade, TabConfig,       TabStream,         TabOSD,
+                TabRecovery, TabInitial, TabImportExport, TabChangePassword, TabReboot};
     if (In(edition, {8, 51, 55, 56, 57}))
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabInitial, TabImportExport,
-                TabReboot, TabChangePassword};
+        return {TabSearch,   TabUpgrade, TabConfig,       TabStream, TabOSD,
+                TabRecovery, TabInitial, TabImportExport, TabReboot, TabChangePassword};
     if (In(edition, {13, 36}))
         return {TabSearch, TabUpgrade, TabConfig, TabDeviceInfo};
     if (edition == 22)
         return {TabSearch, TabUpgrade, TabConfig, TabDeviceInfo, TabStream};
     if (edition == 23)
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabExportExcel, TabImportExport,
-                TabChangePassword, TabInitial, TabReboot, TabExtranet};
+        return {TabSearch,      TabUpgrade,      TabConfig,         TabStream,  TabOSD,    TabRecovery,
+                TabExportExcel, TabImportExport, TabChangePassword, TabInitial, TabReboot, TabExtranet};
     if (edition == 33)
-        return {TabSearch, TabAutoUpgrade, TabHover, TabRecovery, TabInitial, TabImportExport, TabChangePassword};
+        return {TabSearch,  TabAutoUpgrade,  TabHover,         TabRecovery,
+                TabInitial, TabImportExport, TabChangePassword};
     if (edition == 37)
         return {TabSearch, TabUpgrade, TabConfig, TabExportExcel};
     if (edition == 38)
-        return {TabSearch, TabUpgrade, TabConfig, TabExportExcel, TabStream, TabOSD, TabInitial, TabRecovery,
-                TabImportExport, TabReboot, TabChangePassword};
+        return {TabSearch,  TabUpgrade,  TabConfig,       TabExportExcel, TabStream,        TabOSD,
+                TabInitial, TabRecovery, TabImportExport, TabReboot,      TabChangePassword};
     if (edition == 39)
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabImportExport,
-                TabChangePassword, TabReboot};
+        return {TabSearch,   TabUpgrade,      TabConfig,         TabStream, TabOSD,
+                TabRecovery, TabImportExport, TabChangePassword, TabReboot};
     if (edition == 40)
         return {TabSearch, TabUpgrade, TabConfig, TabRecovery, TabChangeDevice};
     if (edition == 42)
         return {TabSearch, TabUpgrade, TabConfig, TabExtranet};
     if (In(edition, {43, 44}))
-        return {TabSearch, TabUpgrade, TabConfig, TabChangePassword, TabExportExcel, TabImportExport, TabOSD,
-                TabStream, TabInitial, TabReboot, TabExtranet};
+        return {TabSearch, TabUpgrade, TabConfig,  TabChangePassword, TabExportExcel, TabImportExport,
+                TabOSD,    TabStream,  TabInitial, TabReboot,         TabExtranet};
     if (edition == 45)
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabImportExport,
-                TabChangePassword};
+        return {TabSearch, TabUpgrade,  TabConfig,       TabStream,
+                TabOSD,    TabRecovery, TabImportExport, TabChangePassword};
     if (edition == 46)
-        return {TabSearch, TabUpgrade, TabConfig, TabInitial, TabStream, TabOSD, TabRecovery, TabImportExport,
-                TabChangePassword, TabReboot};
+        return {TabSearch, TabUpgrade,  TabConfig,       TabInitial,        TabStream,
+                TabOSD,    TabRecovery, TabImportExport, TabChangePassword, TabReboot};
     if (edition == 47)
-        return {TabSearch, TabUpgrade, TabConfig, TabStream, TabOSD, TabRecovery, TabImportExport,
-                TabChangePassword, TabReboot};
+        return {TabSearch,   TabUpgrade,      TabConfig,         TabStream, TabOSD,
+                TabRecovery, TabImportExport, TabChangePassword, TabReboot};
     return {TabSearch, TabUpgrade, TabConfig};
 }
 
@@ -206,7 +227,7 @@ bool ToolBarFrame::ShowsProtocolAtStart(int edition)
     return In(edition, {13, 20, 26, 34, 36, 37, 38, 39, 42, 53});
 }
 
-QAbstractButton *ToolBarFrame::TabButton(Tab tab) const
+QAbstractButton* ToolBarFrame::TabButton(Tab tab) const
 {
     if (tab < 0 || tab >= TabCount)
         return nullptr;
@@ -215,19 +236,22 @@ QAbstractButton *ToolBarFrame::TabButton(Tab tab) const
 
 void ToolBarFrame::CreateWidgets()
 {
-    QPushButton **members[] = {&m_pBtnSearch, &m_pBtnUpgrade, &m_pBtnConfig, &m_pBtnDeviceInfo,
-                               &m_pBtnImportExport, &m_pBtnChangePassword, &m_pBtnExportExcel, &m_pBtnExtranet,
-                               &m_pBtnStream, &m_pBtnOSD, &m_pBtnRecovery, &m_pBtnInitial,
-                               &m_pBtnReboot, &m_pBtnChangeDevice, &m_pBtnDeveloper, &m_pBtnAutoUpgrade};
+    QPushButton** members[] = {
+        &m_pBtnSearch,         &m_pBtnUpgrade,     &m_pBtnConfig,   &m_pBtnDeviceInfo,   &m_pBtnImportExport,
+        &m_pBtnChangePassword, &m_pBtnExportExcel, &m_pBtnExtranet, &m_pBtnStream,       &m_pBtnOSD,
+        &m_pBtnRecovery,       &m_pBtnInitial,     &m_pBtnReboot,   &m_pBtnChangeDevice, &m_pBtnDeveloper,
+        &m_pBtnAutoUpgrade};
     m_pGroup = new QButtonGroup(this);
     m_pGroup->setExclusive(true);
-    for (QPushButton **member : members) {
+    for (QPushButton** member : members)
+    {
         *member = new QPushButton(this);
         m_vecTabs.append(*member);
     }
     m_pBtnHover = new HoverButton(this);
     m_vecTabs.append(m_pBtnHover);
-    for (QPushButton *button : qAsConst(m_vecTabs)) {
+    for (QPushButton* button : qAsConst(m_vecTabs))
+    {
         button->setObjectName(QStringLiteral("PageTabButton"));
         button->setCheckable(true);
         button->setFixedHeight(38);
@@ -247,15 +271,19 @@ void ToolBarFrame::CreateWidgets()
     m_pComboProtocol->setFixedHeight(25);
 
     const int edition = Edition();
-    if (edition == 47) {
+    if (edition == 47)
+    {
         m_pLabelAutoRefresh = new QLabel(this);
         m_pChkAutoRefresh = new QCheckBox(this);
     }
-    if (edition == 54) {
+    if (edition == 54)
+    {
         m_pLabelFilter->setObjectName(QStringLiteral("FilterLable"));
         m_pEditFilter->setObjectName(QStringLiteral("FilterEdit"));
         m_pComboFilter->setObjectName(QStringLiteral("FilterCombo"));
-    } else if (edition == 10) {
+    }
+    else if (edition == 10)
+    {
         m_pEditFilter->setObjectName(QStringLiteral("ToolBarEdit"));
         m_pComboFilter->setObjectName(QStringLiteral("ToolBarCombox"));
     }
@@ -273,14 +301,18 @@ void ToolBarFrame::CreateWidgets()
 void ToolBarFrame::ApplyButtonSizes()
 {
     const TabWidths widths = WidthsOf(Edition());
-    for (int tab = 0; tab < TabCount; ++tab) {
-        QPushButton *button = m_vecTabs.at(tab);
+    for (int tab = 0; tab < TabCount; ++tab)
+    {
+        QPushButton* button = m_vecTabs.at(tab);
         int min = widths.min;
         int max = widths.max;
-        if (tab == TabChangePassword) {
+        if (tab == TabChangePassword)
+        {
             min = widths.passwordMin;
             max = widths.passwordMax;
-        } else if (tab == TabHover) {
+        }
+        else if (tab == TabHover)
+        {
             min = widths.hoverMin;
             max = widths.hoverMax;
         }
@@ -295,13 +327,15 @@ void ToolBarFrame::LayoutRow()
     m_pLayout->setContentsMargins(0, 10, 0, 0);
     m_pLayout->setSpacing(0);
     const QVector<Tab> row = EditionRow(Edition());
-    for (int i = 0; i < row.size(); ++i) {
+    for (int i = 0; i < row.size(); ++i)
+    {
         if (i > 0)
             m_pLayout->addSpacing(10);
         m_pLayout->addWidget(m_vecTabs.at(row.at(i)));
     }
     m_pLayout->addStretch();
-    if (m_pChkAutoRefresh) {
+    if (m_pChkAutoRefresh)
+    {
         m_pLayout->addWidget(m_pLabelAutoRefresh);
         m_pLayout->addWidget(m_pChkAutoRefresh);
         m_pLayout->addSpacing(10);
@@ -317,14 +351,14 @@ void ToolBarFrame::LayoutRow()
 void ToolBarFrame::ConnectSignals()
 {
     void (ToolBarFrame::*pageSignals[])() = {
-        &ToolBarFrame::SearchRequest,        &ToolBarFrame::UpgradeRequest,
-        &ToolBarFrame::ConfigRequest,        &ToolBarFrame::DeviceInfoRequest,
-        &ToolBarFrame::ImportExportRequest,  &ToolBarFrame::ChangePasswordRequest,
-        &ToolBarFrame::ExportExcelRequest,   &ToolBarFrame::ExtranetSearchRequest,
-        &ToolBarFrame::StreamConfigRequest,  &ToolBarFrame::OSDConfigRequest,
+        &ToolBarFrame::SearchRequest,         &ToolBarFrame::UpgradeRequest,
+        &ToolBarFrame::ConfigRequest,         &ToolBarFrame::DeviceInfoRequest,
+        &ToolBarFrame::ImportExportRequest,   &ToolBarFrame::ChangePasswordRequest,
+        &ToolBarFrame::ExportExcelRequest,    &ToolBarFrame::ExtranetSearchRequest,
+        &ToolBarFrame::StreamConfigRequest,   &ToolBarFrame::OSDConfigRequest,
         &ToolBarFrame::RecoveryDeviceRequest, &ToolBarFrame::InitialDeviceRequest,
-        &ToolBarFrame::RebootDeviceRequest,  &ToolBarFrame::ChangeDeviceRequest,
-        &ToolBarFrame::DeveloperPageRequest, &ToolBarFrame::AutoUpgradePageRequest};
+        &ToolBarFrame::RebootDeviceRequest,   &ToolBarFrame::ChangeDeviceRequest,
+        &ToolBarFrame::DeveloperPageRequest,  &ToolBarFrame::AutoUpgradePageRequest};
     for (int tab = 0; tab < TabHover; ++tab)
         connect(m_vecTabs.at(tab), &QPushButton::clicked, this, pageSignals[tab]);
 
@@ -340,11 +374,12 @@ void ToolBarFrame::ConnectSignals()
         connect(m_pChkAutoRefresh, &QCheckBox::toggled, this, &ToolBarFrame::OnAutoRefresh);
 
     connect(m_pBtnHover, &HoverButton::ClickHoverFirstRequest, this, &ToolBarFrame::OnClickHoverFirstRequest);
-    connect(m_pBtnHover, &HoverButton::ClickHoverSecondRequest, this, &ToolBarFrame::OnClickHoverSecondRequest);
+    connect(m_pBtnHover, &HoverButton::ClickHoverSecondRequest, this,
+            &ToolBarFrame::OnClickHoverSecondRequest);
     connect(m_pBtnHover, &HoverButton::ClickHoverThirdRequest, this, &ToolBarFrame::OnClickHoverThirdRequest);
     connect(m_pBtnHover, &HoverButton::HoverHasClickedBtn, this, &ToolBarFrame::CheckHoverBtnClicked);
     connect(m_pBtnHover, &QPushButton::clicked, this, &ToolBarFrame::ShowExtraButton);
-    connect(m_pGroup, QOverload<QAbstractButton *>::of(&QButtonGroup::buttonClicked), this,
+    connect(m_pGroup, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
             &ToolBarFrame::CheckCurrentButton);
 }
 
@@ -352,14 +387,17 @@ void ToolBarFrame::Retranslate()
 {
     LKAppSetting::Instance()->AddReceiver(this);
     const int edition = Edition();
-    for (int tab = 0; tab < TabCount; ++tab) {
+    for (int tab = 0; tab < TabCount; ++tab)
+    {
         const TabTexts texts = TextsOf(Tab(tab), edition);
         m_vecTabs.at(tab)->setText(GetLangText(texts.caption));
         m_vecTabs.at(tab)->setToolTip(GetLangText(texts.toolTip));
     }
-    if (edition == 40) {
+    if (edition == 40)
+    {
         const QString bold = QStringLiteral("QPushButton{ font: bold;}");
-        for (QPushButton *button : {m_pBtnSearch, m_pBtnUpgrade, m_pBtnConfig, m_pBtnRecovery, m_pBtnChangeDevice})
+        for (QPushButton* button :
+             {m_pBtnSearch, m_pBtnUpgrade, m_pBtnConfig, m_pBtnRecovery, m_pBtnChangeDevice})
             button->setStyleSheet(bold);
     }
     m_pLabelFilter->setText(GetLangText(14));
@@ -391,12 +429,17 @@ void ToolBarFrame::ApplyProtocolComboWidth(bool construction)
     if (edition != 20 && edition != 42)
         return;
     const int position = LKAppSetting::Instance()->m_nCurLang;
-    if (position == 2) {
+    if (position == 2)
+    {
         m_pComboProtocol->setMinimumWidth(120);
         m_pComboProtocol->setMaximumWidth(QWIDGETSIZE_MAX);
-    } else if (position == 1) {
+    }
+    else if (position == 1)
+    {
         m_pComboProtocol->setFixedWidth(105);
-    } else {
+    }
+    else
+    {
         m_pComboProtocol->setFixedWidth(construction ? 70 : 105);
     }
 }
@@ -407,13 +450,15 @@ QStringList ToolBarFrame::FilterTexts(bool reduced) const
     const bool normalView = m_pComboProtocol->currentIndex() <= 0;
     QStringList texts;
     texts << GetLangText(32);
-    if (reduced) {
+    if (reduced)
+    {
         if (normalView)
             texts << GetLangText(34);
         texts << GetLangText(260);
         return texts;
     }
-    if (normalView) {
+    if (normalView)
+    {
         if (edition != 43 && edition != 44)
             texts << GetLangText(33);
         if (edition != 40)
@@ -453,8 +498,9 @@ void ToolBarFrame::FillFilterComboForPage(bool reduced)
 
 ToolBarFrame::Tab ToolBarFrame::CheckedTab() const
 {
-    for (int tab = 0; tab < TabCount; ++tab) {
-        const QPushButton *button = m_vecTabs.at(tab);
+    for (int tab = 0; tab < TabCount; ++tab)
+    {
+        const QPushButton* button = m_vecTabs.at(tab);
         if (!button->isHidden() && button->isChecked())
             return Tab(tab);
     }
@@ -469,7 +515,8 @@ int ToolBarFrame::GetFilterColumn() const
         return kind;
     const Tab tab = CheckedTab();
     const int edition = Edition();
-    for (const FilterMapRow &row : kFilterMap) {
+    for (const FilterMapRow& row : kFilterMap)
+    {
         if (MapRowApplies(row, tab, edition))
             return row.kinds[index];
     }
@@ -479,7 +526,8 @@ int ToolBarFrame::GetFilterColumn() const
 void ToolBarFrame::ShowProtocolButtons(bool show)
 {
     const QVector<Tab> row = EditionRow(Edition());
-    for (int tab = 0; tab < TabCount; ++tab) {
+    for (int tab = 0; tab < TabCount; ++tab)
+    {
         if (tab == TabSearch)
             continue;
         m_vecTabs.at(tab)->setVisible(show && row.contains(Tab(tab)));
@@ -488,7 +536,7 @@ void ToolBarFrame::ShowProtocolButtons(bool show)
 
 void ToolBarFrame::SetToolBarEnabled(bool enabled)
 {
-    for (QPushButton *button : qAsConst(m_vecTabs))
+    for (QPushButton* button : qAsConst(m_vecTabs))
         button->setEnabled(enabled);
     m_pEditFilter->setEnabled(enabled);
     m_pComboFilter->setEnabled(enabled);
@@ -511,7 +559,7 @@ void ToolBarFrame::ShowExtraButton()
         m_pBtnHover->ShowMenu();
 }
 
-void ToolBarFrame::CheckCurrentButton(QAbstractButton *button)
+void ToolBarFrame::CheckCurrentButton(QAbstractButton* button)
 {
     if (button == m_pBtnHover)
         return;
@@ -521,18 +569,20 @@ void ToolBarFrame::CheckCurrentButton(QAbstractButton *button)
 
 void ToolBarFrame::CheckHoverBtnClicked(bool chosen)
 {
-    if (chosen) {
+    if (chosen)
+    {
         m_pLastChecked = m_pBtnHover;
         return;
     }
-    if (m_pLastChecked && m_pLastChecked != m_pBtnHover) {
+    if (m_pLastChecked && m_pLastChecked != m_pBtnHover)
+    {
         // The exclusive group unchecks the hover button.
         m_pLastChecked->setChecked(true);
         m_pBtnHover->setChecked(false);
     }
 }
 
-void ToolBarFrame::customEvent(QEvent *event)
+void ToolBarFrame::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();

@@ -44,7 +44,7 @@ public:
         TabCount
     };
 
-    explicit ToolBarFrame(QWidget *parent = nullptr);
+    explicit ToolBarFrame(QWidget* parent = nullptr);
     ~ToolBarFrame() override;
 
     // The filter kind for the visible page: combo index + 1, mapped by the checked tab and edition.
@@ -60,13 +60,13 @@ public:
     static QVector<Tab> EditionRow(int edition);
     static bool ShowsProtocolAtStart(int edition);
 
-    QAbstractButton *TabButton(Tab tab) const;
-    HoverButton *GetHoverButton() const { return m_pBtnHover; }
-    QLineEdit *GetFilterEdit() const { return m_pEditFilter; }
-    QComboBox *GetFilterCombo() const { return m_pComboFilter; }
-    QComboBox *GetProtocolCombo() const { return m_pComboProtocol; }
-    QLabel *GetProtocolLabel() const { return m_pLabelProtocol; }
-    QCheckBox *GetAutoRefreshBox() const { return m_pChkAutoRefresh; }
+    QAbstractButton* TabButton(Tab tab) const;
+    HoverButton* GetHoverButton() const { return m_pBtnHover; }
+    QLineEdit* GetFilterEdit() const { return m_pEditFilter; }
+    QComboBox* GetFilterCombo() const { return m_pComboFilter; }
+    QComboBox* GetProtocolCombo() const { return m_pComboProtocol; }
+    QLabel* GetProtocolLabel() const { return m_pLabelProtocol; }
+    QCheckBox* GetAutoRefreshBox() const { return m_pChkAutoRefresh; }
 
 signals:
     void SearchRequest();
@@ -96,11 +96,11 @@ public slots:
     void FilterItemChangedRequest();
     void OnAutoRefresh(bool checked);
     void ShowExtraButton();
-    void CheckCurrentButton(QAbstractButton *button);
+    void CheckCurrentButton(QAbstractButton* button);
     void CheckHoverBtnClicked(bool chosen);
 
 protected:
-    void customEvent(QEvent *event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void CreateWidgets();
@@ -112,34 +112,34 @@ private:
     void RefillFilterCombo(bool keepIndex);
     Tab CheckedTab() const;
 
-    QPushButton *m_pBtnSearch = nullptr;
-    QPushButton *m_pBtnUpgrade = nullptr;
-    QPushButton *m_pBtnConfig = nullptr;
-    QPushButton *m_pBtnDeviceInfo = nullptr;
-    QPushButton *m_pBtnImportExport = nullptr;
-    QPushButton *m_pBtnChangePassword = nullptr;
-    QPushButton *m_pBtnExportExcel = nullptr;
-    QPushButton *m_pBtnExtranet = nullptr;
-    QPushButton *m_pBtnStream = nullptr;
-    QPushButton *m_pBtnOSD = nullptr;
-    QPushButton *m_pBtnRecovery = nullptr;
-    QPushButton *m_pBtnInitial = nullptr;
-    QPushButton *m_pBtnReboot = nullptr;
-    QPushButton *m_pBtnChangeDevice = nullptr;
-    QPushButton *m_pBtnDeveloper = nullptr;
-    QPushButton *m_pBtnAutoUpgrade = nullptr;
-    QButtonGroup *m_pGroup = nullptr;
-    QLabel *m_pLabelFilter = nullptr;
-    QLineEdit *m_pEditFilter = nullptr;
-    QComboBox *m_pComboFilter = nullptr;
-    QLabel *m_pLabelProtocol = nullptr;
-    QComboBox *m_pComboProtocol = nullptr;
-    QLabel *m_pLabelAutoRefresh = nullptr;
-    QCheckBox *m_pChkAutoRefresh = nullptr;
-    QHBoxLayout *m_pLayout = nullptr;
-    HoverButton *m_pBtnHover = nullptr;
-    QAbstractButton *m_pLastChecked = nullptr;
+    QPushButton* m_pBtnSearch = nullptr;
+    QPushButton* m_pBtnUpgrade = nullptr;
+    QPushButton* m_pBtnConfig = nullptr;
+    QPushButton* m_pBtnDeviceInfo = nullptr;
+    QPushButton* m_pBtnImportExport = nullptr;
+    QPushButton* m_pBtnChangePassword = nullptr;
+    QPushButton* m_pBtnExportExcel = nullptr;
+    QPushButton* m_pBtnExtranet = nullptr;
+    QPushButton* m_pBtnStream = nullptr;
+    QPushButton* m_pBtnOSD = nullptr;
+    QPushButton* m_pBtnRecovery = nullptr;
+    QPushButton* m_pBtnInitial = nullptr;
+    QPushButton* m_pBtnReboot = nullptr;
+    QPushButton* m_pBtnChangeDevice = nullptr;
+    QPushButton* m_pBtnDeveloper = nullptr;
+    QPushButton* m_pBtnAutoUpgrade = nullptr;
+    QButtonGroup* m_pGroup = nullptr;
+    QLabel* m_pLabelFilter = nullptr;
+    QLineEdit* m_pEditFilter = nullptr;
+    QComboBox* m_pComboFilter = nullptr;
+    QLabel* m_pLabelProtocol = nullptr;
+    QComboBox* m_pComboProtocol = nullptr;
+    QLabel* m_pLabelAutoRefresh = nullptr;
+    QCheckBox* m_pChkAutoRefresh = nullptr;
+    QHBoxLayout* m_pLayout = nullptr;
+    HoverButton* m_pBtnHover = nullptr;
+    QAbstractButton* m_pLastChecked = nullptr;
 
-    QVector<QPushButton *> m_vecTabs; // indexed by Tab, the hover button last
-    bool m_bReducedFilter = false;    // which filter list the combo holds
+    QVector<QPushButton*> m_vecTabs; // indexed by Tab, the hover button last
+    bool m_bReducedFilter = false;   // which filter list the combo holds
 };

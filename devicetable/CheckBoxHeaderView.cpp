@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
-namespace {
+namespace
+{
 constexpr int kBoxLeft = 3;
 constexpr int kBoxTop = 6;
 constexpr int kBoxSize = 12;
@@ -28,8 +29,7 @@ Qt::CheckState Toggled(int state)
 }
 } // namespace
 
-CheckBoxHeaderView::CheckBoxHeaderView(QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent)
+CheckBoxHeaderView::CheckBoxHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
 {
     m_pStyleBox = new QCheckBox;
     m_pStyleBox->hide();
@@ -49,7 +49,7 @@ QRect CheckBoxHeaderView::GetCheckBoxRect(int section) const
 
 bool CheckBoxHeaderView::DrawsHttpsBox() const
 {
-    const CheckBoxTableModel *source = CheckBoxTableModel::FromModel(model());
+    const CheckBoxTableModel* source = CheckBoxTableModel::FromModel(model());
     return m_nHttpsSection >= 0 && source && source->ShowsHttpsBoxes();
 }
 
@@ -71,7 +71,7 @@ void CheckBoxHeaderView::SetHttpsState(int state)
         updateSection(m_nHttpsSection);
 }
 
-void CheckBoxHeaderView::PaintBox(QPainter *painter, const QRect &box, int state, QWidget *styleWidget) const
+void CheckBoxHeaderView::PaintBox(QPainter* painter, const QRect& box, int state, QWidget* styleWidget) const
 {
     QStyleOptionButton option;
     option.rect = box;
@@ -85,11 +85,12 @@ void CheckBoxHeaderView::PaintBox(QPainter *painter, const QRect &box, int state
     QApplication::style()->drawControl(QStyle::CE_CheckBox, &option, painter, styleWidget);
 }
 
-void CheckBoxHeaderView::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void CheckBoxHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     const bool check = m_nCheckSection >= 0 && logicalIndex == m_nCheckSection;
     const bool https = !check && logicalIndex == m_nHttpsSection && DrawsHttpsBox();
-    if (!check && !https) {
+    if (!check && !https)
+    {
         QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
@@ -101,25 +102,28 @@ void CheckBoxHeaderView::paintSection(QPainter *painter, const QRect &rect, int 
     painter->save();
     QHeaderView::paintSection(painter, label, logicalIndex);
     painter->restore();
-    QWidget *styleWidget = nullptr;
-    if (check && Edition() == 58) {
+    QWidget* styleWidget = nullptr;
+    if (check && Edition() == 58)
+    {
         box.translate(0, kEdition58Drop);
         styleWidget = m_pStyleBox;
     }
     PaintBox(painter, box, check ? m_nCheckState : m_nHttpsState, styleWidget);
 }
 
-void CheckBoxHeaderView::mousePressEvent(QMouseEvent *event)
+void CheckBoxHeaderView::mousePressEvent(QMouseEvent* event)
 {
     const int section = logicalIndexAt(event->pos());
-    if (section >= 0 && section == m_nCheckSection && GetCheckBoxRect(section).contains(event->pos())) {
+    if (section >= 0 && section == m_nCheckSection && GetCheckBoxRect(section).contains(event->pos()))
+    {
         m_nCheckState = Toggled(m_nCheckState);
         updateSection(section);
         emit updateHeadCheckStateToModel(Qt::CheckState(m_nCheckState));
         return;
     }
     if (section >= 0 && section == m_nHttpsSection && DrawsHttpsBox() &&
-        GetCheckBoxRect(section).contains(event->pos())) {
+        GetCheckBoxRect(section).contains(event->pos()))
+    {
         m_nHttpsState = Toggled(m_nHttpsState);
         updateSection(section);
         emit updateHeadHttpsCheckStateToModel(Qt::CheckState(m_nHttpsState));

@@ -11,7 +11,7 @@ class CheckBoxHeaderView : public QHeaderView
     Q_OBJECT
 
 public:
-    explicit CheckBoxHeaderView(QWidget *parent = nullptr);
+    explicit CheckBoxHeaderView(QWidget* parent = nullptr);
     ~CheckBoxHeaderView() override;
 
     // The box of a section in viewport coordinates; it follows scrolling, resized and moved
@@ -26,16 +26,16 @@ public:
     int m_nCheckState = 0;
     int m_nHttpsSection = 2;
     int m_nHttpsState = 0;
-    QCheckBox *m_pStyleBox = nullptr;
+    QCheckBox* m_pStyleBox = nullptr;
 
 signals:
     void updateHeadCheckStateToModel(Qt::CheckState state);
     void updateHeadHttpsCheckStateToModel(Qt::CheckState state);
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
 
 private:
-    void PaintBox(QPainter *painter, const QRect &box, int state, QWidget *styleWidget) const;
+    void PaintBox(QPainter* painter, const QRect& box, int state, QWidget* styleWidget) const;
 };

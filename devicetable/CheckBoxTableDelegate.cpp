@@ -5,39 +5,41 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-namespace {
+namespace
+{
 constexpr int kIpColumn = 1;
 }
 
-CheckBoxTableDelegate::CheckBoxTableDelegate(int checkColumn, int httpsColumn, QObject *parent)
-    : QStyledItemDelegate(parent)
-    , m_nCheckColumn(checkColumn)
-    , m_nHttpsColumn(httpsColumn)
+CheckBoxTableDelegate::CheckBoxTableDelegate(int checkColumn, int httpsColumn, QObject* parent)
+    : QStyledItemDelegate(parent), m_nCheckColumn(checkColumn), m_nHttpsColumn(httpsColumn)
 {
 }
 
-bool CheckBoxTableDelegate::IsCheckColumn(const QModelIndex &index) const
+bool CheckBoxTableDelegate::IsCheckColumn(const QModelIndex& index) const
 {
     return m_nCheckColumn >= 0 && index.column() == m_nCheckColumn;
 }
 
-bool CheckBoxTableDelegate::IsHttpsColumn(const QModelIndex &index) const
+bool CheckBoxTableDelegate::IsHttpsColumn(const QModelIndex& index) const
 {
     if (m_nHttpsColumn < 0 || index.column() != m_nHttpsColumn)
         return false;
-    const CheckBoxTableModel *source = CheckBoxTableModel::FromModel(index.model());
+    const CheckBoxTableModel* source = CheckBoxTableModel::FromModel(index.model());
     return source && source->ShowsHttpsBoxes();
 }
 
-void CheckBoxTableDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void CheckBoxTableDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
-    const CheckBoxTableModel *source = CheckBoxTableModel::FromModel(index.model());
-    if (source && (IsCheckColumn(index) || IsHttpsColumn(index))) {
+    const CheckBoxTableModel* source = CheckBoxTableModel::FromModel(index.model());
+    if (source && (IsCheckColumn(index) || IsHttpsColumn(index)))
+    {
         option->index = index;
         option->features |= QStyleOptionViewItem::HasCheckIndicator;
         const int state = IsCheckColumn(index) ? source->GetCheckState(index) : source->GetHttpsState(index);
         option->checkState = Qt::CheckState(state);
-    } else if (index.column() == kIpColumn) {
+    }
+    else if (index.column() == kIpColumn)
+    {
         option->index = index;
         option->font.setUnderline(true);
     }
@@ -45,8 +47,8 @@ void CheckBoxTableDelegate::initStyleOption(QStyleOptionViewItem *option, const 
     QStyledItemDelegate::initStyleOption(option, index);
 }
 
-bool CheckBoxTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
-                                        const QStyleOptionViewItem &option, const QModelIndex &index)
+bool CheckBoxTableDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                        const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() != QEvent::MouseButtonPress)
         return false;
@@ -54,24 +56,29 @@ bool CheckBoxTableDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
     const bool https = !check && IsHttpsColumn(index);
     if (!check && !https)
         return false;
-    auto *mouse = static_cast<QMouseEvent *>(event);
+    auto* mouse = static_cast<QMouseEvent*>(event);
     if (!(model->flags(index) & Qt::ItemIsUserCheckable) || mouse->button() != Qt::LeftButton)
         return false;
-    CheckBoxTableModel *source = CheckBoxTableModel::FromModel(model);
+    CheckBoxTableModel* source = CheckBoxTableModel::FromModel(model);
     if (!source)
         return false;
     QStyleOptionViewItem box = option;
     initStyleOption(&box, index);
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
     const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, widget);
     if (!indicator.contains(mouse->pos()))
         return false;
-    if (check) {
-        source->SetCheckState(index, source->GetCheckState(index) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (check)
+    {
+        source->SetCheckState(index,
+                              source->GetCheckState(index) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         source->UpdateCheckedList();
-    } else {
-        source->SetHttpsState(index, source->GetHttpsState(index) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    else
+    {
+        source->SetHttpsState(index,
+                              source->GetHttpsState(index) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
         source->UpdateHttpsList();
     }
     return true;

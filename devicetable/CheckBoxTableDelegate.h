@@ -9,17 +9,17 @@ class CheckBoxTableDelegate : public QStyledItemDelegate
     Q_OBJECT
 
 public:
-    CheckBoxTableDelegate(int checkColumn, int httpsColumn, QObject *parent = nullptr);
+    CheckBoxTableDelegate(int checkColumn, int httpsColumn, QObject* parent = nullptr);
 
     int m_nCheckColumn;
     int m_nHttpsColumn;
 
 protected:
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
-                     const QModelIndex &index) override;
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    bool IsCheckColumn(const QModelIndex &index) const;
-    bool IsHttpsColumn(const QModelIndex &index) const;
+    bool IsCheckColumn(const QModelIndex& index) const;
+    bool IsHttpsColumn(const QModelIndex& index) const;
 };

@@ -12,13 +12,13 @@
 #include <QSortFilterProxyModel>
 #include <QWheelEvent>
 
-namespace {
+namespace
+{
 constexpr int kIpColumn = 1;
 constexpr int kHeaderHeight = 30;
 } // namespace
 
-CheckBoxTableView::CheckBoxTableView(QWidget *parent)
-    : QTableView(parent)
+CheckBoxTableView::CheckBoxTableView(QWidget* parent) : QTableView(parent)
 {
     InitHeader();
 }
@@ -52,30 +52,31 @@ void CheckBoxTableView::InitHeader()
     setMouseTracking(true);
 }
 
-CheckBoxTableModel *CheckBoxTableView::SourceModel() const
+CheckBoxTableModel* CheckBoxTableView::SourceModel() const
 {
     return CheckBoxTableModel::FromModel(model());
 }
 
-void CheckBoxTableView::SetCheckModel(QSortFilterProxyModel *proxy, int checkColumn)
+void CheckBoxTableView::SetCheckModel(QSortFilterProxyModel* proxy, int checkColumn)
 {
     m_pHeader->m_nCheckSection = checkColumn;
     setModel(proxy);
     setItemDelegate(new CheckBoxTableDelegate(checkColumn, -1, this));
-    if (CheckBoxTableModel *source = SourceModel()) {
+    if (CheckBoxTableModel* source = SourceModel())
+    {
         connect(source, &CheckBoxTableModel::dataChangeToheader, this,
                 &CheckBoxTableView::updateHeadCheckStateToDelgate);
         connect(source, &CheckBoxTableModel::CheckRefused, this, &CheckBoxTableView::ShowRefusal);
     }
 }
 
-void CheckBoxTableView::SetCheckModelWithHttps(QSortFilterProxyModel *proxy, int checkColumn, int httpsColumn)
+void CheckBoxTableView::SetCheckModelWithHttps(QSortFilterProxyModel* proxy, int checkColumn, int httpsColumn)
 {
     SetCheckModel(proxy, checkColumn);
     m_pHeader->m_nHttpsSection = httpsColumn;
-    if (auto *delegate = qobject_cast<CheckBoxTableDelegate *>(itemDelegate()))
+    if (auto* delegate = qobject_cast<CheckBoxTableDelegate*>(itemDelegate()))
         delegate->m_nHttpsColumn = httpsColumn;
-    if (CheckBoxTableModel *source = SourceModel())
+    if (CheckBoxTableModel* source = SourceModel())
         connect(source, &CheckBoxTableModel::dataChangeToHttpsHeader, this,
                 &CheckBoxTableView::updateHeadHttpsCheckStateToDelgate);
 }
@@ -88,12 +89,13 @@ int CheckBoxTableView::GetHeadCheckState() const
 void CheckBoxTableView::ShowRefusal(int textId)
 {
     // The same-name import rule asks with OK and Cancel under the information icon.
-    if (MessageSink *sink = MessageSink::Active()) {
+    if (MessageSink* sink = MessageSink::Active())
+    {
         sink->Add({textId, 6, GetLangText(textId)});
         return;
     }
-    QWidget *owner = window();
-    auto *box = new LKMessageBox(GetLangText(textId), owner, LKMessageBox::BUTTONS_OK_CANCEL,
+    QWidget* owner = window();
+    auto* box = new LKMessageBox(GetLangText(textId), owner, LKMessageBox::BUTTONS_OK_CANCEL,
                                  LKMessageBox::ICON_INFORMATION);
     BaseDialog dialog(box, GetLangText(6), owner);
     dialog.exec();
@@ -102,7 +104,7 @@ void CheckBoxTableView::ShowRefusal(int textId)
 
 void CheckBoxTableView::updateHeadCheckStateToModel(Qt::CheckState state)
 {
-    if (CheckBoxTableModel *source = SourceModel())
+    if (CheckBoxTableModel* source = SourceModel())
         source->SetAllCheckState(state);
     emit headCheckChanged(state);
 }
@@ -114,7 +116,7 @@ void CheckBoxTableView::updateHeadCheckStateToDelgate(Qt::CheckState state)
 
 void CheckBoxTableView::updateHeadHttpsCheckStateToModel(Qt::CheckState state)
 {
-    if (CheckBoxTableModel *source = SourceModel())
+    if (CheckBoxTableModel* source = SourceModel())
         source->SetAllHttpsState(state);
     emit headHttpsCheckChanged(state);
 }
@@ -131,21 +133,21 @@ void CheckBoxTableView::sortByColumnRes(int column)
 
 int CheckBoxTableView::ViewRowOf(int sourceRow) const
 {
-    CheckBoxTableModel *source = SourceModel();
+    CheckBoxTableModel* source = SourceModel();
     if (!source || sourceRow < 0)
         return -1;
     const QModelIndex sourceIndex = source->index(sourceRow, 0);
-    if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(model()))
+    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(model()))
         return proxy->mapFromSource(sourceIndex).row();
     return sourceIndex.row();
 }
 
-int CheckBoxTableView::SourceRowAt(const QPoint &pos) const
+int CheckBoxTableView::SourceRowAt(const QPoint& pos) const
 {
     const QModelIndex index = indexAt(pos);
     if (!index.isValid())
         return -1;
-    if (auto *proxy = qobject_cast<QSortFilterProxyModel *>(model()))
+    if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(model()))
         return proxy->mapToSource(index).row();
     return index.row();
 }
@@ -160,7 +162,7 @@ void CheckBoxTableView::RepaintViewRow(int viewRow)
 
 void CheckBoxTableView::SetHoverRow(int sourceRow)
 {
-    CheckBoxTableModel *source = SourceModel();
+    CheckBoxTableModel* source = SourceModel();
     if (sourceRow == m_nHoverRow || !source)
         return;
     source->SetHoverRow(sourceRow);
@@ -169,21 +171,22 @@ void CheckBoxTableView::SetHoverRow(int sourceRow)
     m_nHoverRow = sourceRow;
 }
 
-void CheckBoxTableView::mouseMoveEvent(QMouseEvent *event)
+void CheckBoxTableView::mouseMoveEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->pos());
-    viewport()->setCursor(index.isValid() && index.column() == kIpColumn ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    viewport()->setCursor(index.isValid() && index.column() == kIpColumn ? Qt::PointingHandCursor
+                                                                         : Qt::ArrowCursor);
     SetHoverRow(SourceRowAt(event->pos()));
     QTableView::mouseMoveEvent(event);
 }
 
-void CheckBoxTableView::wheelEvent(QWheelEvent *event)
+void CheckBoxTableView::wheelEvent(QWheelEvent* event)
 {
     SetHoverRow(SourceRowAt(event->position().toPoint()));
     QTableView::wheelEvent(event);
 }
 
-void CheckBoxTableView::leaveEvent(QEvent *event)
+void CheckBoxTableView::leaveEvent(QEvent* event)
 {
     SetHoverRow(-1);
     QTableView::leaveEvent(event);

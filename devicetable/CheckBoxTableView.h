@@ -12,16 +12,16 @@ class CheckBoxTableView : public QTableView
     Q_OBJECT
 
 public:
-    explicit CheckBoxTableView(QWidget *parent = nullptr);
+    explicit CheckBoxTableView(QWidget* parent = nullptr);
 
     void InitHeader();
-    void SetCheckModel(QSortFilterProxyModel *proxy, int checkColumn);
-    void SetCheckModelWithHttps(QSortFilterProxyModel *proxy, int checkColumn, int httpsColumn);
+    void SetCheckModel(QSortFilterProxyModel* proxy, int checkColumn);
+    void SetCheckModelWithHttps(QSortFilterProxyModel* proxy, int checkColumn, int httpsColumn);
     int GetHeadCheckState() const;
     void SetHoverRow(int sourceRow);
 
-    CheckBoxHeaderView *Header() const { return m_pHeader; }
-    CheckBoxTableModel *SourceModel() const;
+    CheckBoxHeaderView* Header() const { return m_pHeader; }
+    CheckBoxTableModel* SourceModel() const;
 
 signals:
     void headCheckChanged(Qt::CheckState state);
@@ -35,16 +35,16 @@ public slots:
     void updateHeadHttpsCheckStateToDelgate(Qt::CheckState state);
 
 protected:
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void ShowRefusal(int textId);
-    int SourceRowAt(const QPoint &pos) const;
+    int SourceRowAt(const QPoint& pos) const;
     int ViewRowOf(int sourceRow) const;
     void RepaintViewRow(int viewRow);
 
-    CheckBoxHeaderView *m_pHeader = nullptr;
+    CheckBoxHeaderView* m_pHeader = nullptr;
     int m_nHoverRow = -1;
 };

@@ -14,23 +14,24 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 constexpr int kDevices = 10000;
 
-double Ms(QElapsedTimer &timer)
+double Ms(QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
 }
 
-void Report(const char *what, double ms, double targetMs)
+void Report(const char* what, double ms, double targetMs)
 {
     std::printf("%-44s %9.2f ms  (target %6.0f ms)  %s\n", what, ms, targetMs, ms < targetMs ? "ok" : "OVER");
 }
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -38,13 +39,13 @@ int main(int argc, char **argv)
     LKAppSetting::Instance()->m_nCompany = 0;
 
     TestDevices devices;
-    QList<DeviceInfo *> list = devices.AddMany(kDevices);
+    QList<DeviceInfo*> list = devices.AddMany(kDevices);
     // Search results arrive in any order.
     std::shuffle(list.begin(), list.end(), *QRandomGenerator::global());
 
     CheckBoxTableView view;
-    auto *model = new CheckBoxTableModel(&view, PAGE_SEARCH, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    auto* model = new CheckBoxTableModel(&view, PAGE_SEARCH, 0);
+    TableViewSortProxy* proxy = model->GetSortProxy();
     view.SetCheckModel(proxy, 0);
     view.resize(1048, 636);
     view.show();
@@ -80,7 +81,7 @@ int main(int argc, char **argv)
 
     timer.restart();
     model->SetAllCheckState(Qt::Checked);
-    QList<DeviceInfo *> checked;
+    QList<DeviceInfo*> checked;
     model->GetCheckedDevices(checked);
     app.processEvents();
     Report("select all + GetCheckedDevices", Ms(timer), 50);
@@ -89,7 +90,8 @@ int main(int argc, char **argv)
     // and another refresh, in the order the workers hand them back.
     const int statusColumn = model->columnCount() - 1;
     timer.restart();
-    for (DeviceInfo *device : qAsConst(list)) {
+    for (DeviceInfo* device : qAsConst(list))
+    {
         device->m_nStatus[10] = 4;
         model->RefreshRow(device->RowState(PAGE_SEARCH).lastIndex, false);
     }
@@ -97,7 +99,8 @@ int main(int argc, char **argv)
     Report("10,000 status-cell refreshes (sorted)", Ms(timer), 1000);
 
     timer.restart();
-    for (DeviceInfo *device : qAsConst(list)) {
+    for (DeviceInfo* device : qAsConst(list))
+    {
         device->m_nStatus[10] = 5;
         model->RefreshRow(device->RowState(PAGE_SEARCH).lastIndex, true);
     }

@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int edition = argc > 1 ? atoi(argv[1]) : 0;
@@ -29,13 +29,13 @@ int main(int argc, char **argv)
 
     QFrame window;
     window.setObjectName(QStringLiteral("MainFrame"));
-    auto *layout = new QVBoxLayout(&window);
+    auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(10, 0, 10, 10);
     layout->setSpacing(0);
-    auto *toolBar = new ToolBarFrame(&window);
+    auto* toolBar = new ToolBarFrame(&window);
     layout->addWidget(toolBar);
-    auto *view = new CheckBoxTableView(&window);
-    auto *model = new CheckBoxTableModel(view, PAGE_SEARCH, 0);
+    auto* view = new CheckBoxTableView(&window);
+    auto* model = new CheckBoxTableModel(view, PAGE_SEARCH, 0);
     const bool https = edition == 20 || edition == 42;
     if (https)
         view->SetCheckModelWithHttps(model->GetSortProxy(), 0, 2);
@@ -44,14 +44,15 @@ int main(int argc, char **argv)
     layout->addWidget(view);
 
     TestDevices devices;
-    QList<DeviceInfo *> list;
-    for (int n = 0; n < 50; ++n) {
+    QList<DeviceInfo*> list;
+    for (int n = 0; n < 50; ++n)
+    {
         TestDevices::Spec spec;
         spec.ip = QStringLiteral("192.168.1.%1").arg((n * 37) % 250 + 2);
         spec.name = n % 3 ? QStringLiteral("Cam-%1").arg(n) : QStringLiteral("Door-%1").arg(n);
         spec.channels = n % 7 == 0 ? 4 : 1;
         spec.activated = n % 5 != 0;
-        DeviceInfo *device = devices.Add(spec);
+        DeviceInfo* device = devices.Add(spec);
         device->m_nStatus[10] = n % 4 == 0 ? 5 : -1;
         list.append(device);
     }
@@ -64,7 +65,8 @@ int main(int argc, char **argv)
 
     window.resize(1260, 700);
     window.show();
-    if (argc > 3 && QByteArray(argv[3]) == "hover") {
+    if (argc > 3 && QByteArray(argv[3]) == "hover")
+    {
         toolBar->GetHoverButton()->setChecked(true);
         QTimer::singleShot(500, toolBar, &ToolBarFrame::ShowExtraButton);
     }

@@ -1,12 +1,12 @@
 #include "devicetable/core/CellOrder.h"
 
-namespace {
+namespace
+{
 
 // Longer texts are never addresses (and are not worth parsing).
 constexpr int kMaxAddressText = 255;
 
-template <typename CharAt>
-bool ParseDotted(int length, CharAt charAt, quint32 &address)
+template <typename CharAt> bool ParseDotted(int length, CharAt charAt, quint32& address)
 {
     if (length <= 0 || length > kMaxAddressText)
         return false;
@@ -14,22 +14,28 @@ bool ParseDotted(int length, CharAt charAt, quint32 &address)
     int part = 0;
     int digits = 0;
     int value = 0;
-    for (int i = 0; i <= length; ++i) {
+    for (int i = 0; i <= length; ++i)
+    {
         const int c = i < length ? charAt(i) : '.';
-        if (c >= '0' && c <= '9') {
+        if (c >= '0' && c <= '9')
+        {
             if (digits == 1 && value == 0)
                 return false; // leading zero
             value = value * 10 + (c - '0');
             if (value > 255 || ++digits > 3)
                 return false;
-        } else if (c == '.') {
+        }
+        else if (c == '.')
+        {
             if (digits == 0 || part == 4)
                 return false;
             result = (result << 8) | quint32(value);
             ++part;
             digits = 0;
             value = 0;
-        } else {
+        }
+        else
+        {
             return false;
         }
     }
@@ -39,24 +45,31 @@ bool ParseDotted(int length, CharAt charAt, quint32 &address)
     return true;
 }
 
-enum Rank { RankInteger, RankAddress, RankText, RankUnordered, RankInvalid };
+enum Rank
+{
+    RankInteger,
+    RankAddress,
+    RankText,
+    RankUnordered,
+    RankInvalid
+};
 
 } // namespace
 
-bool CellOrder::ParseAddress(const QString &text, quint32 &address)
+bool CellOrder::ParseAddress(const QString& text, quint32& address)
 {
-    const QChar *data = text.constData();
+    const QChar* data = text.constData();
     return ParseDotted(
         text.size(), [data](int i) { return int(data[i].unicode()); }, address);
 }
 
-bool CellOrder::ParseAddress(const char *text, int length, quint32 &address)
+bool CellOrder::ParseAddress(const char* text, int length, quint32& address)
 {
     return ParseDotted(
         length, [text](int i) { return int(static_cast<unsigned char>(text[i])); }, address);
 }
 
-QVariant CellOrder::TextKey(const QString &text)
+QVariant CellOrder::TextKey(const QString& text)
 {
     quint32 address = 0;
     if (ParseAddress(text, address))
@@ -64,10 +77,11 @@ QVariant CellOrder::TextKey(const QString &text)
     return text;
 }
 
-CellOrder::Key CellOrder::KeyOf(const QVariant &value)
+CellOrder::Key CellOrder::KeyOf(const QVariant& value)
 {
     Key key;
-    switch (value.userType()) {
+    switch (value.userType())
+    {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -81,15 +95,19 @@ CellOrder::Key CellOrder::KeyOf(const QVariant &value)
         key.rank = RankAddress;
         key.number = value.toULongLong();
         break;
-    case QMetaType::QString: {
+    case QMetaType::QString:
+    {
         // Display texts that are addresses count as addresses.
         key.text = value.toString();
         quint32 address = 0;
-        if (ParseAddress(key.text, address)) {
+        if (ParseAddress(key.text, address))
+        {
             key.rank = RankAddress;
             key.number = address;
             key.text.clear();
-        } else {
+        }
+        else
+        {
             key.rank = RankText;
         }
         break;
@@ -101,11 +119,12 @@ CellOrder::Key CellOrder::KeyOf(const QVariant &value)
     return key;
 }
 
-bool CellOrder::LessThan(const Key &left, const Key &right)
+bool CellOrder::LessThan(const Key& left, const Key& right)
 {
     if (left.rank != right.rank)
         return left.rank < right.rank;
-    switch (left.rank) {
+    switch (left.rank)
+    {
     case RankInteger:
     case RankAddress:
         return left.number < right.number;
@@ -116,7 +135,7 @@ bool CellOrder::LessThan(const Key &left, const Key &right)
     }
 }
 
-bool CellOrder::LessThan(const QVariant &left, const QVariant &right)
+bool CellOrder::LessThan(const QVariant& left, const QVariant& right)
 {
     return LessThan(KeyOf(left), KeyOf(right));
 }

@@ -21,14 +21,14 @@ public:
 
     // The dotted-quad rules of ParseIPv4: four decimal parts 0-255 without leading zeros,
     // single dots, nothing else. On success the address is the first part in the top byte.
-    static bool ParseAddress(const QString &text, quint32 &address);
-    static bool ParseAddress(const char *text, int length, quint32 &address);
+    static bool ParseAddress(const QString& text, quint32& address);
+    static bool ParseAddress(const char* text, int length, quint32& address);
 
     // The sort value of a text cell: the address as qulonglong when it is one, else the text.
-    static QVariant TextKey(const QString &text);
+    static QVariant TextKey(const QString& text);
 
-    static Key KeyOf(const QVariant &value);
-    static bool LessThan(const Key &left, const Key &right);
+    static Key KeyOf(const QVariant& value);
+    static bool LessThan(const Key& left, const Key& right);
     // left < right for two cell values (display values or TextKey values).
-    static bool LessThan(const QVariant &left, const QVariant &right);
+    static bool LessThan(const QVariant& left, const QVariant& right);
 };

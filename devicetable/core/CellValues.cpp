@@ -7,20 +7,22 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // A text field of the search record, never read past its width.
-int FieldLength(const char *field, size_t width)
+int FieldLength(const char* field, size_t width)
 {
-    const void *zero = std::memchr(field, 0, width);
-    return zero ? int(static_cast<const char *>(zero) - field) : int(width);
+    const void* zero = std::memchr(field, 0, width);
+    return zero ? int(static_cast<const char*>(zero) - field) : int(width);
 }
 
 } // namespace
 
-QVariant CellValues::Display(const DeviceInfo &device, int headerId, int sourceRow, int pageMode, int edition)
+QVariant CellValues::Display(const DeviceInfo& device, int headerId, int sourceRow, int pageMode, int edition)
 {
-    switch (headerId) {
+    switch (headerId)
+    {
     case 31:
         return sourceRow + 1;
     case 32:
@@ -33,7 +35,8 @@ QVariant CellValues::Display(const DeviceInfo &device, int headerId, int sourceR
     case 34:
         return device.GetChannelNum();
     case 60:
-        if (edition == 7 && (pageMode == PAGE_SEARCH || pageMode == PAGE_EXPORT_EXCEL) && device.GetChannelNum() == 1)
+        if (edition == 7 && (pageMode == PAGE_SEARCH || pageMode == PAGE_EXPORT_EXCEL) &&
+            device.GetChannelNum() == 1)
             return device.GetManufacture();
         return device.GetDevName();
     case 35:
@@ -88,13 +91,14 @@ QVariant CellValues::Display(const DeviceInfo &device, int headerId, int sourceR
     }
 }
 
-QVariant CellValues::SortKey(const DeviceInfo &device, int headerId, int sourceRow, int pageMode, int edition)
+QVariant CellValues::SortKey(const DeviceInfo& device, int headerId, int sourceRow, int pageMode, int edition)
 {
     // The address columns are parsed straight from the record: sorting 10,000 rows by IP
     // asks for these keys a few hundred thousand times.
-    const char *field = nullptr;
+    const char* field = nullptr;
     size_t width = 0;
-    switch (headerId) {
+    switch (headerId)
+    {
     case 32:
     case 191:
         field = device.m_searchRsp.ip;
@@ -111,7 +115,8 @@ QVariant CellValues::SortKey(const DeviceInfo &device, int headerId, int sourceR
     default:
         break;
     }
-    if (field) {
+    if (field)
+    {
         quint32 address = 0;
         if (CellOrder::ParseAddress(field, FieldLength(field, width), address))
             return QVariant(qulonglong(address));
@@ -122,7 +127,7 @@ QVariant CellValues::SortKey(const DeviceInfo &device, int headerId, int sourceR
     return value;
 }
 
-QString CellValues::VersionCompareText(const DeviceInfo &device)
+QString CellValues::VersionCompareText(const DeviceInfo& device)
 {
     if (device.m_strMatchVersion.isEmpty() || device.m_strDevVersion.isEmpty())
         return QString();

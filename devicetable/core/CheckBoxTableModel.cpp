@@ -10,20 +10,19 @@
 #include <QEvent>
 #include <QSortFilterProxyModel>
 
-namespace {
+namespace
+{
 
 constexpr int kHttpsColumn = 2;
-constexpr Qt::ItemFlags kCheckableFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled |
-                                          Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
-constexpr Qt::ItemFlags kPlainFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled |
-                                      Qt::ItemIsEnabled;
+constexpr Qt::ItemFlags kCheckableFlags = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+                                          Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+constexpr Qt::ItemFlags kPlainFlags =
+    Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
 
 } // namespace
 
-CheckBoxTableModel::CheckBoxTableModel(QObject *parent, int pageMode, int checkColumn)
-    : QAbstractTableModel(parent)
-    , m_nCheckColumn(checkColumn)
-    , m_nPageMode(pageMode)
+CheckBoxTableModel::CheckBoxTableModel(QObject* parent, int pageMode, int checkColumn)
+    : QAbstractTableModel(parent), m_nCheckColumn(checkColumn), m_nPageMode(pageMode)
 {
     BuildHeaderTexts();
 }
@@ -38,7 +37,7 @@ CheckBoxTableModel::~CheckBoxTableModel()
 
 void CheckBoxTableModel::BuildHeaderTexts()
 {
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     settings->AddReceiver(this);
     m_nEdition = settings->m_nCompany;
     m_vecHeaderIds = ColumnSets::HeaderIds(m_nPageMode, m_nEdition);
@@ -47,18 +46,22 @@ void CheckBoxTableModel::BuildHeaderTexts()
         m_listHeaders.append(GetLangText(id));
 }
 
-TableViewSortProxy *CheckBoxTableModel::GetSortProxy()
+TableViewSortProxy* CheckBoxTableModel::GetSortProxy()
 {
-    if (!m_pSortProxy) {
+    if (!m_pSortProxy)
+    {
         m_pSortProxy = new TableViewSortProxy(QObject::parent());
         m_pSortProxy->setSourceModel(this);
         m_pSortProxy->setDynamicSortFilter(true);
         // Whatever changes the proxy's rows (filter, sort, resets, re-filtered cells) changes
         // what the user can see and therefore what select-all and batches may touch.
-        connect(m_pSortProxy, &QAbstractItemModel::rowsInserted, this, &CheckBoxTableModel::OnProxyRowsChanged);
-        connect(m_pSortProxy, &QAbstractItemModel::rowsRemoved, this, &CheckBoxTableModel::OnProxyRowsChanged);
+        connect(m_pSortProxy, &QAbstractItemModel::rowsInserted, this,
+                &CheckBoxTableModel::OnProxyRowsChanged);
+        connect(m_pSortProxy, &QAbstractItemModel::rowsRemoved, this,
+                &CheckBoxTableModel::OnProxyRowsChanged);
         connect(m_pSortProxy, &QAbstractItemModel::modelReset, this, &CheckBoxTableModel::OnProxyRowsChanged);
-        connect(m_pSortProxy, &QAbstractItemModel::layoutChanged, this, &CheckBoxTableModel::OnProxyRowsChanged);
+        connect(m_pSortProxy, &QAbstractItemModel::layoutChanged, this,
+                &CheckBoxTableModel::OnProxyRowsChanged);
         UpdateVisibleList();
     }
     return m_pSortProxy;
@@ -71,13 +74,14 @@ void CheckBoxTableModel::OnProxyRowsChanged()
     UpdateHttpsList();
 }
 
-void CheckBoxTableModel::RebuildRows(const QList<DeviceInfo *> &devices)
+void CheckBoxTableModel::RebuildRows(const QList<DeviceInfo*>& devices)
 {
     // One pass: the stream and OSD pages list single-channel devices only, the
     // initialisation page only devices without a password yet.
     m_listDevices.clear();
     m_listDevices.reserve(devices.size());
-    for (DeviceInfo *device : devices) {
+    for (DeviceInfo* device : devices)
+    {
         if (!device)
             continue;
         if ((m_nPageMode == PAGE_STREAM || m_nPageMode == PAGE_OSD) && device->GetChannelNum() != 1)
@@ -89,20 +93,22 @@ void CheckBoxTableModel::RebuildRows(const QList<DeviceInfo *> &devices)
     m_hashRows.clear();
     m_hashRows.reserve(m_listDevices.size());
     const int last = columnCount() - 1;
-    for (int row = 0; row < m_listDevices.size(); ++row) {
-        DeviceInfo *device = m_listDevices.at(row);
+    for (int row = 0; row < m_listDevices.size(); ++row)
+    {
+        DeviceInfo* device = m_listDevices.at(row);
         m_hashRows.insert(device, row);
         // Every row's kept index is valid from the start, not only once a view asked for it.
         device->RowState(m_nPageMode).lastIndex = last >= 0 ? createIndex(row, last, device) : QModelIndex();
     }
     // Checked devices that are no rows any more leave the lists.
-    auto notARow = [this](DeviceInfo *device) { return !m_hashRows.contains(device); };
-    m_listChecked.erase(std::remove_if(m_listChecked.begin(), m_listChecked.end(), notARow), m_listChecked.end());
+    auto notARow = [this](DeviceInfo* device) { return !m_hashRows.contains(device); };
+    m_listChecked.erase(std::remove_if(m_listChecked.begin(), m_listChecked.end(), notARow),
+                        m_listChecked.end());
     m_listHttpsChecked.erase(std::remove_if(m_listHttpsChecked.begin(), m_listHttpsChecked.end(), notARow),
                              m_listHttpsChecked.end());
 }
 
-void CheckBoxTableModel::SetDeviceList(const QList<DeviceInfo *> &devices)
+void CheckBoxTableModel::SetDeviceList(const QList<DeviceInfo*>& devices)
 {
     LKAppSetting::Instance()->AddReceiver(this);
     beginResetModel();
@@ -114,7 +120,7 @@ void CheckBoxTableModel::SetDeviceList(const QList<DeviceInfo *> &devices)
         m_listVisible = m_listDevices;
 }
 
-void CheckBoxTableModel::ReloadDeviceList(const QList<DeviceInfo *> &devices)
+void CheckBoxTableModel::ReloadDeviceList(const QList<DeviceInfo*>& devices)
 {
     SetDeviceList(devices);
 }
@@ -135,7 +141,7 @@ void CheckBoxTableModel::Clear()
     emit dataChangeToHttpsHeader(Qt::Unchecked);
 }
 
-QModelIndex CheckBoxTableModel::ToSource(const QModelIndex &proxyIndex) const
+QModelIndex CheckBoxTableModel::ToSource(const QModelIndex& proxyIndex) const
 {
     if (!proxyIndex.isValid())
         return QModelIndex();
@@ -146,7 +152,7 @@ QModelIndex CheckBoxTableModel::ToSource(const QModelIndex &proxyIndex) const
     return QModelIndex();
 }
 
-DeviceInfo *CheckBoxTableModel::SourceDevice(const QModelIndex &sourceIndex) const
+DeviceInfo* CheckBoxTableModel::SourceDevice(const QModelIndex& sourceIndex) const
 {
     if (!sourceIndex.isValid() || sourceIndex.model() != this)
         return nullptr;
@@ -156,30 +162,33 @@ DeviceInfo *CheckBoxTableModel::SourceDevice(const QModelIndex &sourceIndex) con
     return m_listDevices.at(row);
 }
 
-DeviceInfo *CheckBoxTableModel::DeviceAt(const QModelIndex &proxyIndex) const
+DeviceInfo* CheckBoxTableModel::DeviceAt(const QModelIndex& proxyIndex) const
 {
     return SourceDevice(ToSource(proxyIndex));
 }
 
-int &CheckBoxTableModel::CheckStateOf(DeviceInfo *device) const
+int& CheckBoxTableModel::CheckStateOf(DeviceInfo* device) const
 {
     return device->RowState(m_nPageMode).checkState;
 }
 
-int CheckBoxTableModel::GetCheckState(const QModelIndex &proxyIndex) const
+int CheckBoxTableModel::GetCheckState(const QModelIndex& proxyIndex) const
 {
-    DeviceInfo *device = DeviceAt(proxyIndex);
+    DeviceInfo* device = DeviceAt(proxyIndex);
     return device ? CheckStateOf(device) : 0;
 }
 
-bool CheckBoxTableModel::ImportRuleRefuses(DeviceInfo *device, int state)
+bool CheckBoxTableModel::ImportRuleRefuses(DeviceInfo* device, int state)
 {
     if (m_nEdition != 16 || m_nPageMode != PAGE_IMPORT_EXPORT)
         return false;
     // The reference device counts only while it is still a row of this table and checked.
-    const bool referenceChecked = m_pRefDevice && m_hashRows.contains(m_pRefDevice) && CheckStateOf(m_pRefDevice) != 0;
-    if (m_nRefCount != 0 && referenceChecked) {
-        if (state == Qt::Checked && device->GetDevName() != m_strRefName) {
+    const bool referenceChecked =
+        m_pRefDevice && m_hashRows.contains(m_pRefDevice) && CheckStateOf(m_pRefDevice) != 0;
+    if (m_nRefCount != 0 && referenceChecked)
+    {
+        if (state == Qt::Checked && device->GetDevName() != m_strRefName)
+        {
             emit CheckRefused(125);
             return true;
         }
@@ -195,14 +204,15 @@ bool CheckBoxTableModel::ImportRuleRefuses(DeviceInfo *device, int state)
     return false;
 }
 
-void CheckBoxTableModel::SetCheckState(const QModelIndex &proxyIndex, int state)
+void CheckBoxTableModel::SetCheckState(const QModelIndex& proxyIndex, int state)
 {
     const QModelIndex source = ToSource(proxyIndex);
-    DeviceInfo *device = SourceDevice(source);
+    DeviceInfo* device = SourceDevice(source);
     if (!device || ImportRuleRefuses(device, state))
         return;
     CheckStateOf(device) = state;
-    if (m_nCheckColumn >= 0 && m_nCheckColumn < columnCount()) {
+    if (m_nCheckColumn >= 0 && m_nCheckColumn < columnCount())
+    {
         const QModelIndex cell = index(source.row(), m_nCheckColumn);
         emit dataChanged(cell, cell);
     }
@@ -218,31 +228,32 @@ bool CheckBoxTableModel::ShowsHttpsBoxes() const
     return KeepsHttpsFlag() && (m_nEdition == 20 || m_nEdition == 42);
 }
 
-CheckBoxTableModel *CheckBoxTableModel::FromModel(const QAbstractItemModel *model)
+CheckBoxTableModel* CheckBoxTableModel::FromModel(const QAbstractItemModel* model)
 {
-    if (auto *proxy = qobject_cast<const QSortFilterProxyModel *>(model))
+    if (auto* proxy = qobject_cast<const QSortFilterProxyModel*>(model))
         model = proxy->sourceModel();
-    return qobject_cast<CheckBoxTableModel *>(const_cast<QAbstractItemModel *>(model));
+    return qobject_cast<CheckBoxTableModel*>(const_cast<QAbstractItemModel*>(model));
 }
 
-int CheckBoxTableModel::GetHttpsState(const QModelIndex &proxyIndex) const
+int CheckBoxTableModel::GetHttpsState(const QModelIndex& proxyIndex) const
 {
     if (!KeepsHttpsFlag())
         return 0;
-    DeviceInfo *device = DeviceAt(proxyIndex);
+    DeviceInfo* device = DeviceAt(proxyIndex);
     return device ? device->m_nHttpsState : 0;
 }
 
-void CheckBoxTableModel::SetHttpsState(const QModelIndex &proxyIndex, int state)
+void CheckBoxTableModel::SetHttpsState(const QModelIndex& proxyIndex, int state)
 {
     if (!KeepsHttpsFlag())
         return;
     const QModelIndex source = ToSource(proxyIndex);
-    DeviceInfo *device = SourceDevice(source);
+    DeviceInfo* device = SourceDevice(source);
     if (!device)
         return;
     device->m_nHttpsState = state;
-    if (kHttpsColumn < columnCount()) {
+    if (kHttpsColumn < columnCount())
+    {
         const QModelIndex cell = index(source.row(), kHttpsColumn);
         emit dataChanged(cell, cell);
     }
@@ -254,14 +265,16 @@ void CheckBoxTableModel::UpdateVisibleList()
     if (!m_pSortProxy)
         return;
     const int proxyRows = m_pSortProxy->rowCount();
-    if (proxyRows == m_listDevices.size()) {
+    if (proxyRows == m_listDevices.size())
+    {
         m_listVisible = m_listDevices;
         return;
     }
     m_listVisible.reserve(proxyRows);
-    for (int row = 0; row < proxyRows; ++row) {
+    for (int row = 0; row < proxyRows; ++row)
+    {
         const QModelIndex source = m_pSortProxy->mapToSource(m_pSortProxy->index(row, 0));
-        if (DeviceInfo *device = SourceDevice(source))
+        if (DeviceInfo* device = SourceDevice(source))
             m_listVisible.append(device);
     }
 }
@@ -276,7 +289,7 @@ Qt::CheckState CheckBoxTableModel::TriState(int checked, int visible)
 void CheckBoxTableModel::UpdateCheckedList()
 {
     m_listChecked.clear();
-    for (DeviceInfo *device : qAsConst(m_listVisible))
+    for (DeviceInfo* device : qAsConst(m_listVisible))
         if (CheckStateOf(device) == Qt::Checked)
             m_listChecked.append(device);
     emit dataChangeToheader(TriState(m_listChecked.size(), m_listVisible.size()));
@@ -285,8 +298,9 @@ void CheckBoxTableModel::UpdateCheckedList()
 void CheckBoxTableModel::UpdateHttpsList()
 {
     m_listHttpsChecked.clear();
-    if (KeepsHttpsFlag()) {
-        for (DeviceInfo *device : qAsConst(m_listVisible))
+    if (KeepsHttpsFlag())
+    {
+        for (DeviceInfo* device : qAsConst(m_listVisible))
             if (device->m_nHttpsState == Qt::Checked)
                 m_listHttpsChecked.append(device);
     }
@@ -303,7 +317,7 @@ void CheckBoxTableModel::EmitColumnChanged(int column)
 void CheckBoxTableModel::SetAllCheckState(int state)
 {
     m_listChecked.clear();
-    for (DeviceInfo *device : qAsConst(m_listVisible))
+    for (DeviceInfo* device : qAsConst(m_listVisible))
         CheckStateOf(device) = state;
     if (state == Qt::Checked)
         m_listChecked = m_listVisible;
@@ -316,24 +330,24 @@ void CheckBoxTableModel::SetAllHttpsState(int state)
     m_listHttpsChecked.clear();
     if (!KeepsHttpsFlag())
         return;
-    for (DeviceInfo *device : qAsConst(m_listVisible))
+    for (DeviceInfo* device : qAsConst(m_listVisible))
         device->m_nHttpsState = state;
     if (state == Qt::Checked)
         m_listHttpsChecked = m_listVisible;
     EmitColumnChanged(kHttpsColumn);
 }
 
-void CheckBoxTableModel::GetCheckedDevices(QList<DeviceInfo *> &out) const
+void CheckBoxTableModel::GetCheckedDevices(QList<DeviceInfo*>& out) const
 {
     out = m_listChecked;
 }
 
-int CheckBoxTableModel::RowOf(const DeviceInfo *device) const
+int CheckBoxTableModel::RowOf(const DeviceInfo* device) const
 {
     return m_hashRows.value(device, -1);
 }
 
-void CheckBoxTableModel::RefreshRow(const QModelIndex &sourceIndex, bool wholeRow)
+void CheckBoxTableModel::RefreshRow(const QModelIndex& sourceIndex, bool wholeRow)
 {
     if (!sourceIndex.isValid() || sourceIndex.model() != this)
         return;
@@ -341,7 +355,7 @@ void CheckBoxTableModel::RefreshRow(const QModelIndex &sourceIndex, bool wholeRo
     if (column < 0 || column >= columnCount())
         return;
     // The pointer is only a key here: a device that left the rows is never read.
-    const int row = RowOf(static_cast<const DeviceInfo *>(sourceIndex.internalPointer()));
+    const int row = RowOf(static_cast<const DeviceInfo*>(sourceIndex.internalPointer()));
     if (row < 0)
         return;
     emit dataChanged(index(row, wholeRow ? 0 : column), index(row, column));
@@ -352,7 +366,7 @@ int CheckBoxTableModel::HeaderId(int column) const
     return column >= 0 && column < m_vecHeaderIds.size() ? m_vecHeaderIds.at(column) : -1;
 }
 
-void CheckBoxTableModel::customEvent(QEvent *event)
+void CheckBoxTableModel::customEvent(QEvent* event)
 {
     if (event->type() != EVENT_LANGUAGE_CHANGED && event->type() != EVENT_PROTOCOL_CHANGED)
         return;
@@ -365,34 +379,35 @@ void CheckBoxTableModel::customEvent(QEvent *event)
         emit dataChanged(index(0, 0), index(m_listDevices.size() - 1, columnCount() - 1));
 }
 
-QModelIndex CheckBoxTableModel::index(int row, int column, const QModelIndex &parent) const
+QModelIndex CheckBoxTableModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (parent.isValid() || row < 0 || column < 0 || row >= m_listDevices.size() || column >= columnCount())
         return QModelIndex();
-    DeviceInfo *device = m_listDevices.at(row);
+    DeviceInfo* device = m_listDevices.at(row);
     const QModelIndex created = createIndex(row, column, device);
     if (column + 1 == columnCount())
         device->RowState(m_nPageMode).lastIndex = created;
     return created;
 }
 
-int CheckBoxTableModel::rowCount(const QModelIndex &parent) const
+int CheckBoxTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_listDevices.size();
 }
 
-int CheckBoxTableModel::columnCount(const QModelIndex &parent) const
+int CheckBoxTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_listHeaders.size();
 }
 
-QVariant CheckBoxTableModel::data(const QModelIndex &index, int role) const
+QVariant CheckBoxTableModel::data(const QModelIndex& index, int role) const
 {
-    DeviceInfo *device = SourceDevice(index);
+    DeviceInfo* device = SourceDevice(index);
     if (!device)
         return QVariant();
     const int column = index.column();
-    switch (role) {
+    switch (role)
+    {
     case Qt::DisplayRole:
         if (column >= m_vecHeaderIds.size())
             return QVariant();
@@ -416,7 +431,7 @@ QVariant CheckBoxTableModel::data(const QModelIndex &index, int role) const
     }
 }
 
-bool CheckBoxTableModel::setData(const QModelIndex &index, const QVariant &, int)
+bool CheckBoxTableModel::setData(const QModelIndex& index, const QVariant&, int)
 {
     return index.isValid();
 }
@@ -428,7 +443,7 @@ QVariant CheckBoxTableModel::headerData(int section, Qt::Orientation, int role) 
     return m_listHeaders.at(section);
 }
 
-Qt::ItemFlags CheckBoxTableModel::flags(const QModelIndex &index) const
+Qt::ItemFlags CheckBoxTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;

@@ -2,7 +2,8 @@
 
 #include <QFont>
 
-namespace {
+namespace
+{
 
 // One row of the column-set table: a page mode, the editions it applies to (empty: every
 // edition without a row of its own) and the header ids.
@@ -68,13 +69,12 @@ constexpr int kDeveloperTextIds[] = {31, 32, 33, 60, 35, 36, 243, 242, 44};
 constexpr int kAutoTextIds[] = {31, 32, 33, 34, 60, 36, 44, 142, 145};
 constexpr int kAuto0TextIds[] = {31, 32, 33, 34, 60, 36, 44};
 
-template <size_t N>
-QVector<int> Ids(const int (&ids)[N])
+template <size_t N> QVector<int> Ids(const int (&ids)[N])
 {
     return QVector<int>(ids, ids + N);
 }
 
-const QVector<ColumnSetRow> &Rows()
+const QVector<ColumnSetRow>& Rows()
 {
     static const QVector<ColumnSetRow> rows = {
         {0, {20, 42}, Ids(kSearchHttpsTextIds)},
@@ -132,11 +132,12 @@ const QVector<ColumnSetRow> &Rows()
 
 } // namespace
 
-const QVector<int> &ColumnSets::HeaderIds(int pageMode, int edition)
+const QVector<int>& ColumnSets::HeaderIds(int pageMode, int edition)
 {
     static const QVector<int> none;
-    const ColumnSetRow *fallback = nullptr;
-    for (const ColumnSetRow &row : Rows()) {
+    const ColumnSetRow* fallback = nullptr;
+    for (const ColumnSetRow& row : Rows())
+    {
         if (row.pageMode != pageMode)
             continue;
         if (row.editions.isEmpty())
@@ -160,7 +161,8 @@ int ColumnSets::StatusSlot(int pageMode, int edition)
 QVariant ColumnSets::Foreground(int edition, int column)
 {
     const bool ip = column == 1;
-    switch (edition) {
+    switch (edition)
+    {
     case 45:
         return ip ? QVariant(QColor(242, 110, 44)) : QVariant();
     case 46:

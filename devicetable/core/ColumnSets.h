@@ -11,7 +11,7 @@ class ColumnSets
 {
 public:
     // Header text ids in column order; an unknown page mode gives an empty set.
-    static const QVector<int> &HeaderIds(int pageMode, int edition);
+    static const QVector<int>& HeaderIds(int pageMode, int edition);
     // Status slot of DeviceInfo shown under header id 44.
     static int StatusSlot(int pageMode, int edition);
     // ForegroundRole value of a cell (a QColor), or an invalid value where the style sheet's

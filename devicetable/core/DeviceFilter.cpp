@@ -8,7 +8,7 @@ bool DeviceFilter::SetKeyColumn(int column)
     return true;
 }
 
-bool DeviceFilter::SetText(const QString &text)
+bool DeviceFilter::SetText(const QString& text)
 {
     if (text == m_strText)
         return false;
@@ -18,7 +18,7 @@ bool DeviceFilter::SetText(const QString &text)
     return true;
 }
 
-bool DeviceFilter::Accepts(const QString &keyText) const
+bool DeviceFilter::Accepts(const QString& keyText) const
 {
     if (m_strText.isEmpty())
         return true;

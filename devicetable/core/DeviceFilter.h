@@ -11,13 +11,13 @@ class DeviceFilter
 public:
     // -1: any column matches.
     bool SetKeyColumn(int column);
-    bool SetText(const QString &text);
+    bool SetText(const QString& text);
 
     int KeyColumn() const { return m_nKeyColumn; }
     QString Text() const { return m_strText; }
     bool IsEmpty() const { return m_strText.isEmpty(); }
 
-    bool Accepts(const QString &keyText) const;
+    bool Accepts(const QString& keyText) const;
 
 private:
     int m_nKeyColumn = 0;

@@ -2,27 +2,30 @@
 
 #include "devicetable/core/CheckBoxTableModel.h"
 
-TableViewSortProxy::TableViewSortProxy(QObject *parent)
-    : QSortFilterProxyModel(parent)
+TableViewSortProxy::TableViewSortProxy(QObject* parent) : QSortFilterProxyModel(parent)
 {
     setSortRole(CheckBoxTableModel::RawValueRole);
     setDynamicSortFilter(true);
 }
 
-void TableViewSortProxy::setSourceModel(QAbstractItemModel *model)
+void TableViewSortProxy::setSourceModel(QAbstractItemModel* model)
 {
     if (sourceModel())
         disconnect(sourceModel(), nullptr, this, nullptr);
     DropKeys();
     // Connected before the base class connects its own handlers, so that stale keys are gone
     // before it re-sorts changed rows.
-    if (model) {
+    if (model)
+    {
         connect(model, &QAbstractItemModel::dataChanged, this,
-                QOverload<const QModelIndex &, const QModelIndex &>::of(&TableViewSortProxy::DropKeys));
+                QOverload<const QModelIndex&, const QModelIndex&>::of(&TableViewSortProxy::DropKeys));
         connect(model, &QAbstractItemModel::modelReset, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
-        connect(model, &QAbstractItemModel::layoutChanged, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
-        connect(model, &QAbstractItemModel::rowsInserted, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
-        connect(model, &QAbstractItemModel::rowsRemoved, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+                QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                QOverload<>::of(&TableViewSortProxy::DropKeys));
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                QOverload<>::of(&TableViewSortProxy::DropKeys));
         connect(model, &QAbstractItemModel::rowsMoved, this, QOverload<>::of(&TableViewSortProxy::DropKeys));
     }
     QSortFilterProxyModel::setSourceModel(model);
@@ -35,7 +38,7 @@ void TableViewSortProxy::DropKeys()
     m_nKeyColumn = -1;
 }
 
-void TableViewSortProxy::DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+void TableViewSortProxy::DropKeys(const QModelIndex& topLeft, const QModelIndex& bottomRight)
 {
     if (m_nKeyColumn < topLeft.column() || m_nKeyColumn > bottomRight.column())
         return;
@@ -49,43 +52,45 @@ void TableViewSortProxy::SetFilterKeyColumn(int column)
         invalidateFilter();
 }
 
-void TableViewSortProxy::SetFilterText(const QString &text)
+void TableViewSortProxy::SetFilterText(const QString& text)
 {
     if (m_filter.SetText(text))
         invalidateFilter();
 }
 
-const CellOrder::Key &TableViewSortProxy::KeyAt(const QModelIndex &index) const
+const CellOrder::Key& TableViewSortProxy::KeyAt(const QModelIndex& index) const
 {
     const int rows = sourceModel()->rowCount();
-    if (m_nKeyColumn != index.column() || m_vecKeys.size() != rows) {
+    if (m_nKeyColumn != index.column() || m_vecKeys.size() != rows)
+    {
         m_vecKeys = QVector<CellOrder::Key>(rows);
         m_vecKeyValid = QVector<bool>(rows, false);
         m_nKeyColumn = index.column();
     }
     const int row = index.row();
-    if (!m_vecKeyValid.at(row)) {
+    if (!m_vecKeyValid.at(row))
+    {
         m_vecKeys[row] = CellOrder::KeyOf(index.data(sortRole()));
         m_vecKeyValid[row] = true;
     }
     return m_vecKeys.at(row);
 }
 
-bool TableViewSortProxy::lessThan(const QModelIndex &left, const QModelIndex &right) const
+bool TableViewSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     if (left.parent().isValid() || left.column() != right.column())
         return CellOrder::LessThan(left.data(sortRole()), right.data(sortRole()));
     return CellOrder::LessThan(KeyAt(left), KeyAt(right));
 }
 
-bool TableViewSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+bool TableViewSortProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     // The base class's own filter stays usable too (an empty one lets every row pass).
     if (!QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent))
         return false;
     if (m_filter.IsEmpty())
         return true;
-    QAbstractItemModel *source = sourceModel();
+    QAbstractItemModel* source = sourceModel();
     const int key = m_filter.KeyColumn();
     if (key >= 0)
         return m_filter.Accepts(source->index(sourceRow, key, sourceParent).data().toString());

@@ -13,23 +13,23 @@ class TableViewSortProxy : public QSortFilterProxyModel
     Q_OBJECT
 
 public:
-    explicit TableViewSortProxy(QObject *parent = nullptr);
+    explicit TableViewSortProxy(QObject* parent = nullptr);
 
-    void setSourceModel(QAbstractItemModel *model) override;
+    void setSourceModel(QAbstractItemModel* model) override;
 
     // Both re-filter only when the value really changed.
     void SetFilterKeyColumn(int column);
-    void SetFilterText(const QString &text);
-    const DeviceFilter &Filter() const { return m_filter; }
+    void SetFilterText(const QString& text);
+    const DeviceFilter& Filter() const { return m_filter; }
 
 protected:
-    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    const CellOrder::Key &KeyAt(const QModelIndex &index) const;
+    const CellOrder::Key& KeyAt(const QModelIndex& index) const;
     void DropKeys();
-    void DropKeys(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    void DropKeys(const QModelIndex& topLeft, const QModelIndex& bottomRight);
 
     DeviceFilter m_filter;
     // Sort keys of the sort column by source row, filled on demand: a sort asks for each

@@ -8,17 +8,17 @@ TestDevices::TestDevices() = default;
 
 TestDevices::~TestDevices() = default;
 
-void TestDevices::SetText(char *field, size_t width, const QString &text)
+void TestDevices::SetText(char* field, size_t width, const QString& text)
 {
     std::memset(field, 0, width);
     const QByteArray bytes = text.toLatin1();
     std::memcpy(field, bytes.constData(), qMin(size_t(bytes.size()), width - 1));
 }
 
-DeviceInfo *TestDevices::Add(const Spec &spec)
+DeviceInfo* TestDevices::Add(const Spec& spec)
 {
     auto device = std::make_unique<DeviceInfo>();
-    SearchDevRsp &record = device->m_searchRsp;
+    SearchDevRsp& record = device->m_searchRsp;
     SetText(record.ip, sizeof record.ip, spec.ip);
     SetText(record.devName, sizeof record.devName, spec.name);
     SetText(record.mac, sizeof record.mac, QStringLiteral("00:11:22:33:44:55"));
@@ -35,7 +35,7 @@ DeviceInfo *TestDevices::Add(const Spec &spec)
     return m_devices.back().get();
 }
 
-DeviceInfo *TestDevices::Add(const QString &ip, const QString &name, int mediaPort)
+DeviceInfo* TestDevices::Add(const QString& ip, const QString& name, int mediaPort)
 {
     Spec spec;
     spec.ip = ip;
@@ -44,9 +44,9 @@ DeviceInfo *TestDevices::Add(const QString &ip, const QString &name, int mediaPo
     return Add(spec);
 }
 
-QList<DeviceInfo *> TestDevices::AddMany(int count)
+QList<DeviceInfo*> TestDevices::AddMany(int count)
 {
-    QList<DeviceInfo *> devices;
+    QList<DeviceInfo*> devices;
     devices.reserve(count);
     for (int n = 0; n < count; ++n)
         devices.append(Add(QStringLiteral("10.0.%1.%2").arg(n / 250).arg(n % 250 + 1),
@@ -54,10 +54,10 @@ QList<DeviceInfo *> TestDevices::AddMany(int count)
     return devices;
 }
 
-QList<DeviceInfo *> TestDevices::All() const
+QList<DeviceInfo*> TestDevices::All() const
 {
-    QList<DeviceInfo *> devices;
-    for (const auto &device : m_devices)
+    QList<DeviceInfo*> devices;
+    for (const auto& device : m_devices)
         devices.append(device.get());
     return devices;
 }

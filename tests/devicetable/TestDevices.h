@@ -25,13 +25,13 @@ public:
     TestDevices();
     ~TestDevices();
 
-    DeviceInfo *Add(const Spec &spec);
-    DeviceInfo *Add(const QString &ip, const QString &name = QStringLiteral("Cam"), int mediaPort = 9000);
+    DeviceInfo* Add(const Spec& spec);
+    DeviceInfo* Add(const QString& ip, const QString& name = QStringLiteral("Cam"), int mediaPort = 9000);
     // count devices 10.0.<n/250>.<n%250+1>, named "dev<n>"; returned in creation order.
-    QList<DeviceInfo *> AddMany(int count);
-    QList<DeviceInfo *> All() const;
+    QList<DeviceInfo*> AddMany(int count);
+    QList<DeviceInfo*> All() const;
 
-    static void SetText(char *field, size_t width, const QString &text);
+    static void SetText(char* field, size_t width, const QString& text);
 
 private:
     std::vector<std::unique_ptr<DeviceInfo>> m_devices;

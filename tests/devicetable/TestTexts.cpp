@@ -4,25 +4,24 @@
 
 #include <QFile>
 
-TestTexts::TestTexts(int count)
-    : m_nCount(count)
+TestTexts::TestTexts(int count) : m_nCount(count)
 {
     LKAppSetting::SetProgramDirOverride(m_dir.path());
     LKAppSetting::SetConfigDirOverride(m_dir.path());
     CreateLanguageTable(Write(QStringLiteral("T")));
 }
 
-void TestTexts::Reload(const QString &prefix)
+void TestTexts::Reload(const QString& prefix)
 {
     ReloadLanguageTable(Write(prefix));
 }
 
-QString TestTexts::Text(int id, const QString &prefix)
+QString TestTexts::Text(int id, const QString& prefix)
 {
     return prefix + QString::number(id);
 }
 
-QString TestTexts::Write(const QString &prefix)
+QString TestTexts::Write(const QString& prefix)
 {
     const QString path = m_dir.filePath(QStringLiteral("texts-%1.xml").arg(prefix));
     QFile file(path);

@@ -10,11 +10,11 @@ class TestTexts
 public:
     explicit TestTexts(int count = 320);
     // Replaces the table's texts with "<prefix><n>", as a language change does.
-    void Reload(const QString &prefix);
-    static QString Text(int id, const QString &prefix = QStringLiteral("T"));
+    void Reload(const QString& prefix);
+    static QString Text(int id, const QString& prefix = QStringLiteral("T"));
 
 private:
-    QString Write(const QString &prefix);
+    QString Write(const QString& prefix);
 
     QTemporaryDir m_dir;
     int m_nCount;

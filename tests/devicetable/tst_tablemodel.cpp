@@ -16,7 +16,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(QVector<int>)
-Q_DECLARE_METATYPE(QList<DeviceInfo *>)
+Q_DECLARE_METATYPE(QList<DeviceInfo*>)
 
 // The device-table model and its proxy without any widget.
 class TestTableModel : public QObject
@@ -65,7 +65,7 @@ private slots:
 
 private:
     std::unique_ptr<CheckBoxTableModel> MakeModel(int pageMode, int edition, int checkColumn = 0);
-    static QList<DeviceInfo *> ProxyOrder(CheckBoxTableModel *model);
+    static QList<DeviceInfo*> ProxyOrder(CheckBoxTableModel* model);
 
     std::unique_ptr<TestTexts> m_texts;
     std::unique_ptr<TestDevices> m_devices;
@@ -92,10 +92,10 @@ std::unique_ptr<CheckBoxTableModel> TestTableModel::MakeModel(int pageMode, int 
     return std::make_unique<CheckBoxTableModel>(nullptr, pageMode, checkColumn);
 }
 
-QList<DeviceInfo *> TestTableModel::ProxyOrder(CheckBoxTableModel *model)
+QList<DeviceInfo*> TestTableModel::ProxyOrder(CheckBoxTableModel* model)
 {
-    QList<DeviceInfo *> order;
-    QSortFilterProxyModel *proxy = model->GetSortProxy();
+    QList<DeviceInfo*> order;
+    QSortFilterProxyModel* proxy = model->GetSortProxy();
     for (int row = 0; row < proxy->rowCount(); ++row)
         order.append(model->DeviceAt(proxy->index(row, 0)));
     return order;
@@ -122,11 +122,14 @@ void TestTableModel::columnSets_data()
     QTest::newRow("search 40") << 0 << 40 << QVector<int>{31, 191, 33, 42, 60, 190, 36, 44};
     QTest::newRow("search 41") << 0 << 41
                                << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 192, 44};
-    QTest::newRow("search 43") << 0 << 43 << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 198, 44};
-    QTest::newRow("search 44") << 0 << 44 << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 198, 44};
-    QTest::newRow("search 51") << 0 << 51
-                               << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 285, 43, 127, 198, 44};
-    QTest::newRow("search 56") << 0 << 56 << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 198, 44};
+    QTest::newRow("search 43") << 0 << 43
+                               << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 198, 44};
+    QTest::newRow("search 44") << 0 << 44
+                               << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 198, 44};
+    QTest::newRow("search 51") << 0 << 51 << QVector<int>{31, 32, 33, 42,  34, 60,  35,  36,
+                                                          37, 38, 39, 285, 43, 127, 198, 44};
+    QTest::newRow("search 56") << 0 << 56
+                               << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 198, 44};
     QTest::newRow("upgrade") << 1 << 0 << QVector<int>{31, 32, 33, 34, 60, 36, 44, 142, 145};
     QTest::newRow("upgrade 20") << 1 << 20 << QVector<int>{31, 32, 33, 34, 60, 36, 39, 44, 142, 145};
     QTest::newRow("upgrade 31") << 1 << 31 << QVector<int>{31, 32, 34, 60, 36, 44, 142, 145};
@@ -138,7 +141,8 @@ void TestTableModel::columnSets_data()
     const QVector<int> plain = {31, 32, 33, 34, 60, 36, 44};
     const QVector<int> plain34 = {31, 32, 44, 33, 34, 60, 36};
     const QVector<int> plain43 = {31, 32, 42, 34, 60, 36, 44};
-    for (int mode : {3, 4, 11}) {
+    for (int mode : {3, 4, 11})
+    {
         QTest::newRow(qPrintable(QStringLiteral("mode %1").arg(mode))) << mode << 0 << plain;
         QTest::newRow(qPrintable(QStringLiteral("mode %1 ed 53").arg(mode))) << mode << 53 << plain34;
         QTest::newRow(qPrintable(QStringLiteral("mode %1 ed 43").arg(mode))) << mode << 43 << plain43;
@@ -146,8 +150,10 @@ void TestTableModel::columnSets_data()
     QTest::newRow("excel") << 5 << 0 << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
     QTest::newRow("excel 43") << 5 << 43 << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
     QTest::newRow("remote") << 6 << 0 << https;
-    QTest::newRow("remote 23") << 6 << 23 << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
-    QTest::newRow("remote 44") << 6 << 44 << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
+    QTest::newRow("remote 23") << 6 << 23
+                               << QVector<int>{31, 32, 33, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
+    QTest::newRow("remote 44") << 6 << 44
+                               << QVector<int>{31, 32, 42, 34, 60, 35, 36, 37, 38, 39, 43, 127, 44};
     QTest::newRow("stream") << 7 << 0 << QVector<int>{31, 32, 34, 60, 35, 175, 176, 177, 181, 44};
     QTest::newRow("stream 34") << 7 << 34 << QVector<int>{31, 32, 44, 34, 60, 35, 175, 176, 177, 181};
     QTest::newRow("stream 43") << 7 << 43 << QVector<int>{31, 32, 42, 34, 60, 35, 175, 176, 177, 181, 44};
@@ -200,7 +206,7 @@ void TestTableModel::statusSlots()
     QFETCH(int, slot);
     TestDevices::Spec spec;
     spec.activated = false; // the initialisation page lists only these
-    DeviceInfo *device = m_devices->Add(spec);
+    DeviceInfo* device = m_devices->Add(spec);
     // Slot k holds status k, whose texts all differ.
     for (int k = 0; k < STATUS_SLOT_COUNT; ++k)
         device->m_nStatus[k] = k;
@@ -281,36 +287,57 @@ void TestTableModel::cellValues()
     spec.webPort = 8080;
     spec.channels = setup == "channels4" ? 4 : 1;
     spec.activated = setup != "fresh";
-    DeviceInfo *device = m_devices->Add(spec);
-    SearchDevRsp &record = device->m_searchRsp;
+    DeviceInfo* device = m_devices->Add(spec);
+    SearchDevRsp& record = device->m_searchRsp;
     TestDevices::SetText(record.manufacturer, sizeof record.manufacturer, QStringLiteral("Maker"));
-    if (setup == "sys8of16") {
+    if (setup == "sys8of16")
+    {
         record.channelNum = 16;
         record.sysChannelNum = 8;
-    } else if (setup.startsWith("netmode")) {
+    }
+    else if (setup.startsWith("netmode"))
+    {
         record.netMode = setup.mid(7).toInt();
-    } else if (setup.startsWith("p2p")) {
+    }
+    else if (setup.startsWith("p2p"))
+    {
         TestDevices::SetText(record.p2pId, sizeof record.p2pId, setup.mid(3));
-    } else if (setup.startsWith("date")) {
+    }
+    else if (setup.startsWith("date"))
+    {
         const QStringList parts = setup.mid(4).split('-');
         record.prodYear = parts.at(0).toInt();
         record.prodMonth = parts.at(1).toInt();
         record.prodDay = parts.at(2).toInt();
-    } else if (setup == "ipv6") {
+    }
+    else if (setup == "ipv6")
+    {
         device->m_strIpv6 = QStringLiteral("fe80::1");
-    } else if (setup == "status") {
+    }
+    else if (setup == "status")
+    {
         device->m_nStatus[10] = 5;
-    } else if (setup == "version") {
+    }
+    else if (setup == "version")
+    {
         device->m_strDevVersion = QStringLiteral("V2");
-    } else if (setup == "match" || setup == "mismatch") {
+    }
+    else if (setup == "match" || setup == "mismatch")
+    {
         device->m_strDevVersion = QStringLiteral("V2");
         device->m_strMatchVersion = setup == "match" ? QStringLiteral("V2") : QStringLiteral("v2");
-    } else if (setup == "stream") {
+    }
+    else if (setup == "stream")
+    {
         device->m_strResolution = QStringLiteral("1920*1080");
         device->m_nBitrate = 2048;
-    } else if (setup == "osd") {
+    }
+    else if (setup == "osd")
+    {
         device->m_strOsdNamePos = QStringLiteral("10,20");
-    } else if (setup == "dev") {
+    }
+    else if (setup == "dev")
+    {
         device->m_strTelnetSwitch = QStringLiteral("on");
         device->m_strExportDiskSwitch = QStringLiteral("off");
     }
@@ -333,11 +360,13 @@ void TestTableModel::cellRoles_data()
     const QVariant white = QColor(255, 255, 255);
     QTest::newRow("0 ip") << 0 << 1 << QVariant(QColor(0, 82, 198)) << white << false;
     QTest::newRow("0 other") << 0 << 3 << none << white << false;
-    QTest::newRow("34 ip") << 34 << 1 << QVariant(QColor(0, 82, 198)) << QVariant(QColor(205, 205, 205)) << false;
+    QTest::newRow("34 ip") << 34 << 1 << QVariant(QColor(0, 82, 198)) << QVariant(QColor(205, 205, 205))
+                           << false;
     QTest::newRow("45 ip") << 45 << 1 << QVariant(QColor(242, 110, 44)) << white << false;
     QTest::newRow("45 other") << 45 << 4 << none << white << false;
     QTest::newRow("46 ip") << 46 << 1 << QVariant(QColor(147, 41, 0)) << white << false;
-    QTest::newRow("54 ip") << 54 << 1 << QVariant(QColor(240, 240, 240)) << QVariant(QColor(109, 110, 113)) << false;
+    QTest::newRow("54 ip") << 54 << 1 << QVariant(QColor(240, 240, 240)) << QVariant(QColor(109, 110, 113))
+                           << false;
     QTest::newRow("54 other") << 54 << 5 << QVariant(QColor(240, 240, 240)) << QVariant(QColor(109, 110, 113))
                               << false;
     QTest::newRow("57 ip") << 57 << 1 << QVariant(QColor(12, 160, 199)) << white << true;
@@ -367,7 +396,8 @@ void TestTableModel::cellRoles()
     QCOMPARE(font.isValid(), bold);
     if (bold)
         QCOMPARE(font.value<QFont>().weight(), 75);
-    for (int role : {int(Qt::CheckStateRole), int(Qt::ToolTipRole), int(Qt::EditRole), int(Qt::DecorationRole)})
+    for (int role :
+         {int(Qt::CheckStateRole), int(Qt::ToolTipRole), int(Qt::EditRole), int(Qt::DecorationRole)})
         QCOMPARE(cell.data(role), QVariant());
 }
 
@@ -396,9 +426,9 @@ void TestTableModel::modelTester()
 {
     auto model = MakeModel(PAGE_SEARCH, 0);
     QAbstractItemModelTester modelTest(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSortFilterProxyModel *proxy = model->GetSortProxy();
+    QSortFilterProxyModel* proxy = model->GetSortProxy();
     QAbstractItemModelTester proxyTest(proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QList<DeviceInfo *> devices = m_devices->AddMany(40);
+    QList<DeviceInfo*> devices = m_devices->AddMany(40);
     model->SetDeviceList(devices);
     proxy->sort(1, Qt::DescendingOrder);
     model->GetSortProxy()->SetFilterKeyColumn(5);
@@ -429,9 +459,10 @@ void TestTableModel::pageListsKeepOnlyTheirDevices()
 {
     QFETCH(int, pageMode);
     QFETCH(QVector<int>, kept);
-    QList<DeviceInfo *> devices;
+    QList<DeviceInfo*> devices;
     int n = 0;
-    for (int channels : {1, 4, 0, 1, 1}) {
+    for (int channels : {1, 4, 0, 1, 1})
+    {
         TestDevices::Spec spec;
         spec.ip = QStringLiteral("10.0.0.%1").arg(++n);
         spec.channels = channels;
@@ -442,7 +473,7 @@ void TestTableModel::pageListsKeepOnlyTheirDevices()
     auto model = MakeModel(pageMode, 0);
     model->SetDeviceList(devices);
     devices.removeAll(nullptr);
-    QList<DeviceInfo *> expected;
+    QList<DeviceInfo*> expected;
     for (int i : kept)
         expected.append(devices.at(i));
     QCOMPARE(model->Devices(), expected);
@@ -465,13 +496,13 @@ void TestTableModel::sortOrder_data()
     QTest::newRow("ip junk after addresses")
         << 1 << QStringList{"zz", "192.168.01.2", "10.0.0.1", "192.168.1.256", "", "1.2.3.4"}
         << QStringList{"1.2.3.4", "10.0.0.1", "", "192.168.01.2", "192.168.1.256", "zz"};
-    QTest::newRow("gateway column numeric") << 9 << QStringList{"10.0.0.10", "10.0.0.9"}
-                                            << QStringList{"10.0.0.9", "10.0.0.10"};
+    QTest::newRow("gateway column numeric")
+        << 9 << QStringList{"10.0.0.10", "10.0.0.9"} << QStringList{"10.0.0.9", "10.0.0.10"};
     // Locale order of the test's locale (C: by code point, so keep one case).
     QTest::newRow("names") << 5 << QStringList{"gate-2", "lobby", "gate-10", "attic"}
                            << QStringList{"attic", "gate-10", "gate-2", "lobby"};
-    QTest::newRow("media port integers") << 2 << QStringList{"8000", "80", "554"}
-                                         << QStringList{"80", "554", "8000"};
+    QTest::newRow("media port integers")
+        << 2 << QStringList{"8000", "80", "554"} << QStringList{"80", "554", "8000"};
 }
 
 void TestTableModel::sortOrder()
@@ -479,10 +510,11 @@ void TestTableModel::sortOrder()
     QFETCH(int, column);
     QFETCH(QStringList, values);
     QFETCH(QStringList, expected);
-    QList<DeviceInfo *> devices;
-    for (const QString &value : values) {
-        DeviceInfo *device = m_devices->Add(QStringLiteral("10.9.9.9"));
-        SearchDevRsp &record = device->m_searchRsp;
+    QList<DeviceInfo*> devices;
+    for (const QString& value : values)
+    {
+        DeviceInfo* device = m_devices->Add(QStringLiteral("10.9.9.9"));
+        SearchDevRsp& record = device->m_searchRsp;
         if (column == 1)
             TestDevices::SetText(record.ip, sizeof record.ip, value);
         else if (column == 9)
@@ -495,7 +527,7 @@ void TestTableModel::sortOrder()
     }
     auto model = MakeModel(PAGE_SEARCH, 0);
     model->SetDeviceList(devices);
-    QSortFilterProxyModel *proxy = model->GetSortProxy();
+    QSortFilterProxyModel* proxy = model->GetSortProxy();
     proxy->sort(column, Qt::AscendingOrder);
     QStringList shown;
     for (int row = 0; row < proxy->rowCount(); ++row)
@@ -508,20 +540,43 @@ void TestTableModel::sortOrder()
 void TestTableModel::orderIsStrictWeakForJunk()
 {
     // What a search reply can put into a text cell, and the other kinds a column may hold.
-    const QList<QVariant> values = {
-        "10.0.0.1", "10.0.0.10", "9.0.0.1", "0.0.0.0", "255.255.255.255", "192.168.01.2", "192.168.1.256",
-        "1.2.3", "1.2.3.4.5", "1..2.3", " 1.2.3.4", "1.2.3.4 ", "", "abc", "ABC", QString(300, '1'),
-        QString::fromUtf8("\xc3\xa9t\xc3\xa9"), "1.2.3.-4", "01.2.3.4", QVariant(qulonglong(5)), QVariant(7),
-        QVariant(-3), QVariant(true), QVariant(false), QVariant()};
+    const QList<QVariant> values = {"10.0.0.1",
+                                    "10.0.0.10",
+                                    "9.0.0.1",
+                                    "0.0.0.0",
+                                    "255.255.255.255",
+                                    "192.168.01.2",
+                                    "192.168.1.256",
+                                    "1.2.3",
+                                    "1.2.3.4.5",
+                                    "1..2.3",
+                                    " 1.2.3.4",
+                                    "1.2.3.4 ",
+                                    "",
+                                    "abc",
+                                    "ABC",
+                                    QString(300, '1'),
+                                    QString::fromUtf8("\xc3\xa9t\xc3\xa9"),
+                                    "1.2.3.-4",
+                                    "01.2.3.4",
+                                    QVariant(qulonglong(5)),
+                                    QVariant(7),
+                                    QVariant(-3),
+                                    QVariant(true),
+                                    QVariant(false),
+                                    QVariant()};
     const int n = values.size();
     auto less = [&](int a, int b) { return CellOrder::LessThan(values.at(a), values.at(b)); };
     auto same = [&](int a, int b) { return !less(a, b) && !less(b, a); };
-    for (int a = 0; a < n; ++a) {
+    for (int a = 0; a < n; ++a)
+    {
         QVERIFY2(!less(a, a), qPrintable(values.at(a).toString()));
-        for (int b = 0; b < n; ++b) {
+        for (int b = 0; b < n; ++b)
+        {
             if (less(a, b))
                 QVERIFY(!less(b, a));
-            for (int c = 0; c < n; ++c) {
+            for (int c = 0; c < n; ++c)
+            {
                 if (less(a, b) && less(b, c))
                     QVERIFY2(less(a, c), qPrintable(QStringLiteral("%1 %2 %3").arg(a).arg(b).arg(c)));
                 if (same(a, b) && same(b, c))
@@ -539,17 +594,17 @@ void TestTableModel::orderIsStrictWeakForJunk()
 void TestTableModel::sortFollowsChangedCell()
 {
     // A network change gives a device a new address; the refreshed row moves to its place.
-    QList<DeviceInfo *> devices = m_devices->AddMany(5); // 10.0.0.1 .. 10.0.0.5
+    QList<DeviceInfo*> devices = m_devices->AddMany(5); // 10.0.0.1 .. 10.0.0.5
     auto model = MakeModel(PAGE_SEARCH, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList(devices);
     proxy->sort(1, Qt::AscendingOrder);
     QCOMPARE(ProxyOrder(model.get()).first(), devices[0]);
-    SearchDevRsp &record = devices[0]->m_searchRsp;
+    SearchDevRsp& record = devices[0]->m_searchRsp;
     TestDevices::SetText(record.ip, sizeof record.ip, QStringLiteral("10.0.0.200"));
     model->RefreshRow(devices[0]->RowState(PAGE_SEARCH).lastIndex, true);
-    QCOMPARE(ProxyOrder(model.get()), (QList<DeviceInfo *>{devices[1], devices[2], devices[3], devices[4],
-                                                          devices[0]}));
+    QCOMPARE(ProxyOrder(model.get()),
+             (QList<DeviceInfo*>{devices[1], devices[2], devices[3], devices[4], devices[0]}));
     // A status-cell refresh leaves the order alone.
     TestDevices::SetText(record.ip, sizeof record.ip, QStringLiteral("10.0.0.0"));
     model->RefreshRow(devices[0]->RowState(PAGE_SEARCH).lastIndex, false);
@@ -578,13 +633,14 @@ void TestTableModel::filterRows()
     QFETCH(QString, text);
     QFETCH(QStringList, names);
     auto model = MakeModel(PAGE_SEARCH, 0);
-    model->SetDeviceList({m_devices->Add("10.0.0.1", "Cam-1", 80), m_devices->Add("10.0.0.2", "FrontCAM", 554),
+    model->SetDeviceList({m_devices->Add("10.0.0.1", "Cam-1", 80),
+                          m_devices->Add("10.0.0.2", "FrontCAM", 554),
                           m_devices->Add("10.0.0.3", "Door", 8000)});
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     proxy->SetFilterKeyColumn(column);
     proxy->SetFilterText(text);
     QStringList shown;
-    for (DeviceInfo *device : ProxyOrder(model.get()))
+    for (DeviceInfo* device : ProxyOrder(model.get()))
         shown << device->GetDevName();
     QCOMPARE(shown, names);
     QCOMPARE(model->VisibleDevices().size(), names.size());
@@ -614,10 +670,10 @@ void TestTableModel::triState()
     QFETCH(QVector<int>, checked);
     QFETCH(int, state);
     QFETCH(int, count);
-    QList<DeviceInfo *> devices = {m_devices->Add("10.0.0.1", "even0"), m_devices->Add("10.0.0.2", "odd1"),
-                                   m_devices->Add("10.0.0.3", "even2"), m_devices->Add("10.0.0.4", "odd3")};
+    QList<DeviceInfo*> devices = {m_devices->Add("10.0.0.1", "even0"), m_devices->Add("10.0.0.2", "odd1"),
+                                  m_devices->Add("10.0.0.3", "even2"), m_devices->Add("10.0.0.4", "odd3")};
     auto model = MakeModel(PAGE_REBOOT, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList(devices);
     proxy->SetFilterKeyColumn(4);
     proxy->SetFilterText(filter);
@@ -627,25 +683,25 @@ void TestTableModel::triState()
     model->UpdateCheckedList();
     QCOMPARE(header.count(), 1);
     QCOMPARE(header.at(0).at(0).value<Qt::CheckState>(), Qt::CheckState(state));
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
     QCOMPARE(out.size(), count);
 }
 
 void TestTableModel::selectAllActsOnVisibleRowsOnly()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(10);
+    QList<DeviceInfo*> devices = m_devices->AddMany(10);
     auto model = MakeModel(PAGE_REBOOT, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList(devices);
     proxy->sort(1, Qt::DescendingOrder);
     proxy->SetFilterKeyColumn(4);
     proxy->SetFilterText(QStringLiteral("[02468]$")); // even-numbered names
     model->SetAllCheckState(Qt::Checked);
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
     // Filtered: the proxy's (sorted) order.
-    QCOMPARE(out, (QList<DeviceInfo *>{devices[8], devices[6], devices[4], devices[2], devices[0]}));
+    QCOMPARE(out, (QList<DeviceInfo*>{devices[8], devices[6], devices[4], devices[2], devices[0]}));
     for (int i = 1; i < 10; i += 2)
         QCOMPARE(devices[i]->RowState(PAGE_REBOOT).checkState, 0);
 
@@ -663,34 +719,34 @@ void TestTableModel::reloadKeepsFilterForChecks()
 {
     // After a new search the page reloads with the filter still typed in: select-all must not
     // reach the devices the filter hides.
-    QList<DeviceInfo *> devices = m_devices->AddMany(6);
+    QList<DeviceInfo*> devices = m_devices->AddMany(6);
     auto model = MakeModel(PAGE_UPGRADE, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     proxy->SetFilterKeyColumn(4);
     proxy->SetFilterText(QStringLiteral("dev[12]$"));
     model->Clear();
     model->SetDeviceList(devices);
-    QCOMPARE(model->VisibleDevices(), (QList<DeviceInfo *>{devices[1], devices[2]}));
+    QCOMPARE(model->VisibleDevices(), (QList<DeviceInfo*>{devices[1], devices[2]}));
     model->SetAllCheckState(Qt::Checked);
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
-    QCOMPARE(out, (QList<DeviceInfo *>{devices[1], devices[2]}));
+    QCOMPARE(out, (QList<DeviceInfo*>{devices[1], devices[2]}));
     QCOMPARE(devices[0]->RowState(PAGE_UPGRADE).checkState, 0);
 }
 
 void TestTableModel::filterHidesCheckedRow()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(3);
+    QList<DeviceInfo*> devices = m_devices->AddMany(3);
     auto model = MakeModel(PAGE_REBOOT, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList(devices);
     model->SetAllCheckState(Qt::Checked);
     QSignalSpy header(model.get(), &CheckBoxTableModel::dataChangeToheader);
     proxy->SetFilterKeyColumn(4);
     proxy->SetFilterText(QStringLiteral("dev0"));
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
-    QCOMPARE(out, QList<DeviceInfo *>{devices[0]});
+    QCOMPARE(out, QList<DeviceInfo*>{devices[0]});
     QCOMPARE(header.last().at(0).value<Qt::CheckState>(), Qt::Checked);
 }
 
@@ -704,7 +760,7 @@ void TestTableModel::clearEmptiesEverything()
     QSignalSpy header(model.get(), &CheckBoxTableModel::dataChangeToheader);
     QSignalSpy https(model.get(), &CheckBoxTableModel::dataChangeToHttpsHeader);
     model->Clear();
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
     QVERIFY(out.isEmpty());
     QCOMPARE(model->rowCount(), 0);
@@ -718,12 +774,12 @@ void TestTableModel::clearEmptiesEverything()
 
 void TestTableModel::httpsFlags()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(3);
+    QList<DeviceInfo*> devices = m_devices->AddMany(3);
     auto remote = MakeModel(PAGE_REMOTE_SEARCH, 20);
     remote->GetSortProxy();
     remote->SetDeviceList(devices);
     remote->SetAllHttpsState(Qt::Checked);
-    for (DeviceInfo *device : devices)
+    for (DeviceInfo* device : devices)
         QCOMPARE(device->m_nHttpsState, 2);
     QSignalSpy https(remote.get(), &CheckBoxTableModel::dataChangeToHttpsHeader);
     remote->SetHttpsState(remote->GetSortProxy()->index(1, 2), Qt::Unchecked);
@@ -745,9 +801,9 @@ void TestTableModel::httpsFlags()
 
 void TestTableModel::refreshRowTouchesOneRow()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(50);
+    QList<DeviceInfo*> devices = m_devices->AddMany(50);
     auto model = MakeModel(PAGE_REBOOT, 0);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList(devices);
     proxy->sort(1, Qt::DescendingOrder);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
@@ -772,7 +828,7 @@ void TestTableModel::refreshRowTouchesOneRow()
 
 void TestTableModel::refreshRowAfterRowsChanged()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(5);
+    QList<DeviceInfo*> devices = m_devices->AddMany(5);
     auto model = MakeModel(PAGE_REBOOT, 0);
     model->SetDeviceList(devices);
     const QModelIndex stale = devices[1]->RowState(PAGE_REBOOT).lastIndex;
@@ -789,7 +845,7 @@ void TestTableModel::refreshRowAfterRowsChanged()
 
 void TestTableModel::languageChangeKeepsRowsAndChecks()
 {
-    QList<DeviceInfo *> devices = m_devices->AddMany(3);
+    QList<DeviceInfo*> devices = m_devices->AddMany(3);
     auto model = MakeModel(PAGE_SEARCH, 0);
     model->GetSortProxy();
     model->SetDeviceList(devices);
@@ -807,11 +863,11 @@ void TestTableModel::languageChangeKeepsRowsAndChecks()
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(reset.count(), 0);
     QCOMPARE(header.count(), 1);
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     model->GetCheckedDevices(out);
     QCOMPARE(out, devices);
     QVERIFY(LKAppSetting::Instance()->Receivers().contains(model.get()));
-    QObject *raw = model.get();
+    QObject* raw = model.get();
     model.reset();
     QVERIFY(!LKAppSetting::Instance()->Receivers().contains(raw));
 }
@@ -825,14 +881,22 @@ void TestTableModel::sameNameImportRule_data()
     QTest::addColumn<QString>("steps");   // device letter and +/-: "A+ B+ B- C+"
     QTest::addColumn<QString>("checked"); // letters checked at the end
     QTest::addColumn<int>("refusals");
-    QTest::newRow("A still counted") << 16 << 3 << "A+ B+ B- C+" << "A" << 1;
-    QTest::newRow("A released") << 16 << 3 << "A+ A- C+" << "C" << 0;
-    QTest::newRow("new reference") << 16 << 3 << "A+ A- C+ A+" << "C" << 1;
-    QTest::newRow("same names") << 16 << 3 << "A+ B+" << "AB" << 0;
-    QTest::newRow("first check any name") << 16 << 3 << "C+ A+" << "C" << 1;
-    QTest::newRow("reference reloaded away") << 16 << 3 << "A+ reload C+" << "C" << 0;
-    QTest::newRow("other edition") << 0 << 3 << "A+ C+" << "AC" << 0;
-    QTest::newRow("other page") << 16 << 11 << "A+ C+" << "AC" << 0;
+    QTest::newRow("A still counted") << 16 << 3 << "A+ B+ B- C+"
+                                     << "A" << 1;
+    QTest::newRow("A released") << 16 << 3 << "A+ A- C+"
+                                << "C" << 0;
+    QTest::newRow("new reference") << 16 << 3 << "A+ A- C+ A+"
+                                   << "C" << 1;
+    QTest::newRow("same names") << 16 << 3 << "A+ B+"
+                                << "AB" << 0;
+    QTest::newRow("first check any name") << 16 << 3 << "C+ A+"
+                                          << "C" << 1;
+    QTest::newRow("reference reloaded away") << 16 << 3 << "A+ reload C+"
+                                             << "C" << 0;
+    QTest::newRow("other edition") << 0 << 3 << "A+ C+"
+                                   << "AC" << 0;
+    QTest::newRow("other page") << 16 << 11 << "A+ C+"
+                                << "AC" << 0;
 }
 
 void TestTableModel::sameNameImportRule()
@@ -842,20 +906,22 @@ void TestTableModel::sameNameImportRule()
     QFETCH(QString, steps);
     QFETCH(QString, checked);
     QFETCH(int, refusals);
-    QHash<QChar, DeviceInfo *> byLetter;
+    QHash<QChar, DeviceInfo*> byLetter;
     byLetter['A'] = m_devices->Add("10.0.0.1", "Lobby");
     byLetter['B'] = m_devices->Add("10.0.0.2", "Lobby");
     byLetter['C'] = m_devices->Add("10.0.0.3", "Gate");
     auto model = MakeModel(pageMode, edition);
-    TableViewSortProxy *proxy = model->GetSortProxy();
+    TableViewSortProxy* proxy = model->GetSortProxy();
     model->SetDeviceList({byLetter['A'], byLetter['B'], byLetter['C']});
     QSignalSpy refused(model.get(), &CheckBoxTableModel::CheckRefused);
-    for (const QString &step : steps.split(' ')) {
-        if (step == "reload") {
+    for (const QString& step : steps.split(' '))
+    {
+        if (step == "reload")
+        {
             model->SetDeviceList({byLetter['B'], byLetter['C']});
             continue;
         }
-        DeviceInfo *device = byLetter.value(step.at(0));
+        DeviceInfo* device = byLetter.value(step.at(0));
         const QModelIndex index = proxy->mapFromSource(model->index(model->RowOf(device), 0));
         model->SetCheckState(index, step.at(1) == '+' ? Qt::Checked : Qt::Unchecked);
     }
@@ -864,7 +930,8 @@ void TestTableModel::sameNameImportRule()
         QCOMPARE(refused.at(0).at(0).toInt(), 125);
     QString actual;
     for (QChar letter : {QChar('A'), QChar('B'), QChar('C')})
-        if (model->RowOf(byLetter[letter]) >= 0 && byLetter[letter]->RowState(pageMode).checkState == Qt::Checked)
+        if (model->RowOf(byLetter[letter]) >= 0 &&
+            byLetter[letter]->RowState(pageMode).checkState == Qt::Checked)
             actual += letter;
     QCOMPARE(actual, checked);
 }

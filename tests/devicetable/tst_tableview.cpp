@@ -45,13 +45,13 @@ private:
     void Build(int pageMode, int edition, int checkColumn, int httpsColumn, int rows);
     QPoint HeaderBoxCentre(int section) const;
     QPoint RowBoxCentre(int viewRow, int column) const;
-    void ClickHeader(const QPoint &pos);
+    void ClickHeader(const QPoint& pos);
 
     std::unique_ptr<TestTexts> m_texts;
     std::unique_ptr<TestDevices> m_devices;
     std::unique_ptr<CheckBoxTableView> m_view;
-    CheckBoxTableModel *m_model = nullptr;
-    QList<DeviceInfo *> m_rows;
+    CheckBoxTableModel* m_model = nullptr;
+    QList<DeviceInfo*> m_rows;
 };
 
 void TestTableView::initTestCase()
@@ -100,10 +100,12 @@ QPoint TestTableView::RowBoxCentre(int viewRow, int column) const
     option.features = QStyleOptionViewItem::HasCheckIndicator;
     option.widget = m_view.get();
     option.displayAlignment = Qt::AlignCenter;
-    return m_view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_view.get()).center();
+    return m_view->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, m_view.get())
+        .center();
 }
 
-void TestTableView::ClickHeader(const QPoint &pos)
+void TestTableView::ClickHeader(const QPoint& pos)
 {
     QTest::mouseClick(m_view->Header()->viewport(), Qt::LeftButton, {}, pos);
 }
@@ -135,7 +137,7 @@ void TestTableView::headerBoxChecksVisibleRows()
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).value<Qt::CheckState>(), Qt::Checked);
     QCOMPARE(m_view->GetHeadCheckState(), 2);
-    QList<DeviceInfo *> out;
+    QList<DeviceInfo*> out;
     m_model->GetCheckedDevices(out);
     QCOMPARE(out.size(), visible);
     QCOMPARE(m_model->GetSortProxy()->sortColumn(), -1); // the press did not sort
@@ -144,7 +146,7 @@ void TestTableView::headerBoxChecksVisibleRows()
     QCOMPARE(changed.at(1).at(0).value<Qt::CheckState>(), Qt::Unchecked);
     m_model->GetCheckedDevices(out);
     QVERIFY(out.isEmpty());
-    for (DeviceInfo *device : qAsConst(m_rows))
+    for (DeviceInfo* device : qAsConst(m_rows))
         QCOMPARE(device->RowState(PAGE_REBOOT).checkState, 0);
 }
 
@@ -156,7 +158,7 @@ void TestTableView::headerBoxFollowsScrolling()
     for (int column = 0; column < m_model->columnCount(); ++column)
         m_view->setColumnWidth(column, 120);
     QCoreApplication::processEvents();
-    QScrollBar *bar = m_view->horizontalScrollBar();
+    QScrollBar* bar = m_view->horizontalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(8);
     QCOMPARE(m_view->Header()->offset(), 8);
@@ -188,7 +190,7 @@ void TestTableView::headerBoxFollowsMovedSection()
 void TestTableView::pressBesideBoxSorts()
 {
     Build(PAGE_REBOOT, 0, 0, -1, 12);
-    CheckBoxHeaderView *header = m_view->Header();
+    CheckBoxHeaderView* header = m_view->Header();
     const QRect ipSection(header->sectionViewportPosition(1), 0, header->sectionSize(1), header->height());
     ClickHeader(ipSection.center());
     QCOMPARE(m_model->GetSortProxy()->sortColumn(), 1);
@@ -211,9 +213,9 @@ void TestTableView::noBoxesWithoutCheckColumn()
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_model->GetSortProxy()->sortColumn(), 0); // acted as a section press
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(0, 0));
-    for (DeviceInfo *device : qAsConst(m_rows))
+    for (DeviceInfo* device : qAsConst(m_rows))
         QCOMPARE(device->RowState(PAGE_SEARCH).checkState, 0);
-    auto *delegate = qobject_cast<CheckBoxTableDelegate *>(m_view->itemDelegate());
+    auto* delegate = qobject_cast<CheckBoxTableDelegate*>(m_view->itemDelegate());
     QVERIFY(delegate);
     QCOMPARE(delegate->m_nCheckColumn, -1);
 }
@@ -265,11 +267,12 @@ void TestTableView::httpsBoxes()
     ClickHeader(HeaderBoxCentre(2));
     QCOMPARE(https.count(), boxes ? 1 : 0);
     QCOMPARE(m_model->GetSortProxy()->sortColumn(), boxes ? -1 : 2);
-    for (DeviceInfo *device : qAsConst(m_rows))
+    for (DeviceInfo* device : qAsConst(m_rows))
         QCOMPARE(device->m_nHttpsState, boxes ? 2 : 0);
-    if (!boxes) {
+    if (!boxes)
+    {
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(0, 2));
-        for (DeviceInfo *device : qAsConst(m_rows))
+        for (DeviceInfo* device : qAsConst(m_rows))
             QCOMPARE(device->m_nHttpsState, 0);
         return;
     }
@@ -322,8 +325,8 @@ void TestTableView::sameNameRefusalIsShown()
 {
     MessageSink sink;
     Build(PAGE_IMPORT_EXPORT, 16, 0, -1, 0);
-    DeviceInfo *a = m_devices->Add("10.0.0.1", "Lobby");
-    DeviceInfo *c = m_devices->Add("10.0.0.2", "Gate");
+    DeviceInfo* a = m_devices->Add("10.0.0.1", "Lobby");
+    DeviceInfo* c = m_devices->Add("10.0.0.2", "Gate");
     m_model->SetDeviceList({a, c});
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(0, 0));
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(1, 0));

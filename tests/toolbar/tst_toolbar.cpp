@@ -64,10 +64,10 @@ private:
     std::unique_ptr<ToolBarFrame> Make(int edition, int langPosition = 0);
     // Edition 33's bar (the one with the hover tab), shown on the offscreen screen.
     std::unique_ptr<ToolBarFrame> ShownHoverBar();
-    static QVector<Tab> VisibleRowInLayoutOrder(ToolBarFrame *bar);
-    static QStringList Texts(const QVector<int> &ids);
-    static QStringList ComboTexts(QComboBox *combo);
-    static QLabel *LabelWithText(QWidget *parent, const QString &text);
+    static QVector<Tab> VisibleRowInLayoutOrder(ToolBarFrame* bar);
+    static QStringList Texts(const QVector<int>& ids);
+    static QStringList ComboTexts(QComboBox* combo);
+    static QLabel* LabelWithText(QWidget* parent, const QString& text);
 
     std::unique_ptr<TestTexts> m_texts;
 };
@@ -98,12 +98,13 @@ std::unique_ptr<ToolBarFrame> TestToolBar::ShownHoverBar()
     return bar;
 }
 
-QVector<Tab> TestToolBar::VisibleRowInLayoutOrder(ToolBarFrame *bar)
+QVector<Tab> TestToolBar::VisibleRowInLayoutOrder(ToolBarFrame* bar)
 {
     QVector<Tab> row;
-    QLayout *layout = bar->layout();
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget *widget = layout->itemAt(i)->widget();
+    QLayout* layout = bar->layout();
+    for (int i = 0; i < layout->count(); ++i)
+    {
+        QWidget* widget = layout->itemAt(i)->widget();
         if (!widget || widget->isHidden())
             continue;
         for (int tab = 0; tab < ToolBarFrame::TabCount; ++tab)
@@ -113,7 +114,7 @@ QVector<Tab> TestToolBar::VisibleRowInLayoutOrder(ToolBarFrame *bar)
     return row;
 }
 
-QStringList TestToolBar::Texts(const QVector<int> &ids)
+QStringList TestToolBar::Texts(const QVector<int>& ids)
 {
     QStringList texts;
     for (int id : ids)
@@ -121,7 +122,7 @@ QStringList TestToolBar::Texts(const QVector<int> &ids)
     return texts;
 }
 
-QStringList TestToolBar::ComboTexts(QComboBox *combo)
+QStringList TestToolBar::ComboTexts(QComboBox* combo)
 {
     QStringList texts;
     for (int i = 0; i < combo->count(); ++i)
@@ -129,9 +130,9 @@ QStringList TestToolBar::ComboTexts(QComboBox *combo)
     return texts;
 }
 
-QLabel *TestToolBar::LabelWithText(QWidget *parent, const QString &text)
+QLabel* TestToolBar::LabelWithText(QWidget* parent, const QString& text)
 {
-    for (QLabel *label : parent->findChildren<QLabel *>())
+    for (QLabel* label : parent->findChildren<QLabel*>())
         if (label->text() == text)
             return label;
     return nullptr;
@@ -180,8 +181,9 @@ void TestToolBar::editionRow()
     QCOMPARE(VisibleRowInLayoutOrder(bar.get()), row);
     QVERIFY(bar->TabButton(ToolBarFrame::TabDeveloper)->isHidden());
     QVERIFY(bar->TabButton(ToolBarFrame::TabSearch)->isChecked());
-    for (int tab = 0; tab < ToolBarFrame::TabCount; ++tab) {
-        QAbstractButton *button = bar->TabButton(Tab(tab));
+    for (int tab = 0; tab < ToolBarFrame::TabCount; ++tab)
+    {
+        QAbstractButton* button = bar->TabButton(Tab(tab));
         QCOMPARE(button->objectName(), QStringLiteral("PageTabButton"));
         QVERIFY(button->isCheckable());
         QCOMPARE(button->minimumHeight(), 38);
@@ -215,8 +217,8 @@ void TestToolBar::tabWidths()
     QFETCH(int, passwordMin);
     QFETCH(int, passwordMax);
     auto bar = Make(edition);
-    QAbstractButton *search = bar->TabButton(ToolBarFrame::TabSearch);
-    QAbstractButton *password = bar->TabButton(ToolBarFrame::TabChangePassword);
+    QAbstractButton* search = bar->TabButton(ToolBarFrame::TabSearch);
+    QAbstractButton* password = bar->TabButton(ToolBarFrame::TabChangePassword);
     QCOMPARE(search->minimumWidth(), min);
     QCOMPARE(search->maximumWidth(), max);
     QCOMPARE(password->minimumWidth(), passwordMin);
@@ -253,7 +255,7 @@ void TestToolBar::captions()
     QFETCH(int, caption);
     QFETCH(int, toolTip);
     auto bar = Make(edition);
-    QAbstractButton *button = bar->TabButton(Tab(tab));
+    QAbstractButton* button = bar->TabButton(Tab(tab));
     QCOMPARE(button->text(), TestTexts::Text(caption));
     QCOMPARE(button->toolTip(), TestTexts::Text(toolTip));
 }
@@ -267,9 +269,12 @@ void TestToolBar::editionStyles_data()
     QTest::addColumn<QString>("comboName");
     QTest::addColumn<bool>("boldTabs");
     QTest::newRow("0") << 0 << QString() << QString() << QString() << QString() << false;
-    QTest::newRow("10") << 10 << QString() << QString() << "ToolBarEdit" << "ToolBarCombox" << false;
+    QTest::newRow("10") << 10 << QString() << QString() << "ToolBarEdit"
+                        << "ToolBarCombox" << false;
     QTest::newRow("40") << 40 << QString() << QString() << QString() << QString() << true;
-    QTest::newRow("54") << 54 << QString() << "FilterLable" << "FilterEdit" << "FilterCombo" << false;
+    QTest::newRow("54") << 54 << QString() << "FilterLable"
+                        << "FilterEdit"
+                        << "FilterCombo" << false;
     QTest::newRow("57") << 57 << "color:grey;" << QString() << QString() << QString() << false;
     QTest::newRow("58") << 58 << "color:rgb(222,31,38);" << QString() << QString() << QString() << false;
 }
@@ -283,7 +288,7 @@ void TestToolBar::editionStyles()
     QFETCH(QString, comboName);
     QFETCH(bool, boldTabs);
     auto bar = Make(edition);
-    QLabel *filterLabel = LabelWithText(bar.get(), TestTexts::Text(14));
+    QLabel* filterLabel = LabelWithText(bar.get(), TestTexts::Text(14));
     QVERIFY(filterLabel);
     QCOMPARE(filterLabel->styleSheet(), labelStyle);
     QCOMPARE(filterLabel->objectName(), labelName);
@@ -317,8 +322,10 @@ void TestToolBar::tabSignals_data()
     QTest::newRow("reset") << 0 << int(ToolBarFrame::TabRecovery) << QByteArray("RecoveryDeviceRequest()");
     QTest::newRow("initial") << 0 << int(ToolBarFrame::TabInitial) << QByteArray("InitialDeviceRequest()");
     QTest::newRow("reboot") << 0 << int(ToolBarFrame::TabReboot) << QByteArray("RebootDeviceRequest()");
-    QTest::newRow("change") << 40 << int(ToolBarFrame::TabChangeDevice) << QByteArray("ChangeDeviceRequest()");
-    QTest::newRow("auto") << 33 << int(ToolBarFrame::TabAutoUpgrade) << QByteArray("AutoUpgradePageRequest()");
+    QTest::newRow("change") << 40 << int(ToolBarFrame::TabChangeDevice)
+                            << QByteArray("ChangeDeviceRequest()");
+    QTest::newRow("auto") << 33 << int(ToolBarFrame::TabAutoUpgrade)
+                          << QByteArray("AutoUpgradePageRequest()");
 }
 
 void TestToolBar::tabSignals()
@@ -330,7 +337,7 @@ void TestToolBar::tabSignals()
     bar->show();
     QSignalSpy spy(bar.get(), QByteArray("2" + signal).constData());
     QVERIFY(spy.isValid());
-    QAbstractButton *button = bar->TabButton(Tab(tab));
+    QAbstractButton* button = bar->TabButton(Tab(tab));
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
     QVERIFY(button->isChecked());
@@ -403,11 +410,12 @@ void TestToolBar::filterColumn()
     QFETCH(QVector<int>, kinds);
     auto bar = Make(edition);
     bar->TabButton(Tab(tab))->setChecked(true);
-    QComboBox *combo = bar->GetFilterCombo();
+    QComboBox* combo = bar->GetFilterCombo();
     // The kinds depend on the index alone; five entries make every index reachable.
     combo->clear();
     combo->addItems({"a", "b", "c", "d", "e"});
-    for (int index = 0; index < 5; ++index) {
+    for (int index = 0; index < 5; ++index)
+    {
         combo->setCurrentIndex(index);
         QCOMPARE(bar->GetFilterColumn(), kinds.at(index));
     }
@@ -457,7 +465,7 @@ void TestToolBar::protocolComboWidth()
     QFETCH(int, maxAtStart);
     QFETCH(int, minLater);
     auto bar = Make(edition, langPosition);
-    QComboBox *combo = bar->GetProtocolCombo();
+    QComboBox* combo = bar->GetProtocolCombo();
     QCOMPARE(combo->minimumWidth(), minAtStart);
     QCOMPARE(combo->maximumWidth(), maxAtStart);
     QEvent event(EVENT_LANGUAGE_CHANGED);
@@ -536,7 +544,7 @@ void TestToolBar::enabledState()
 void TestToolBar::autoRefresh()
 {
     auto bar = Make(47);
-    QCheckBox *box = bar->GetAutoRefreshBox();
+    QCheckBox* box = bar->GetAutoRefreshBox();
     QVERIFY(box);
     QVERIFY(LabelWithText(bar.get(), TestTexts::Text(262)));
     box->setChecked(true);
@@ -555,7 +563,7 @@ void TestToolBar::hoverShowsOnlyWhenCheckedAndEnabled()
 {
     auto bar = ShownHoverBar();
     QVERIFY(bar->isVisible());
-    HoverButton *hover = bar->GetHoverButton();
+    HoverButton* hover = bar->GetHoverButton();
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(hover->mapToGlobal(QPoint(5, 5))));
     QCoreApplication::sendEvent(hover, &enter);
     QVERIFY(!hover->GetDialog()->isVisible()); // another tab is checked
@@ -567,14 +575,15 @@ void TestToolBar::hoverShowsOnlyWhenCheckedAndEnabled()
 
     bar->SetToolBarEnabled(true);
     QCoreApplication::sendEvent(hover, &enter);
-    HoverDialog *menu = hover->GetDialog();
+    HoverDialog* menu = hover->GetDialog();
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->size(), QSize(360, 50));
     QCOMPARE(menu->pos(), hover->mapToGlobal(QPoint(hover->width() / 2 - 180, hover->height())));
-    const QList<QPushButton *> entries = menu->findChildren<QPushButton *>();
+    const QList<QPushButton*> entries = menu->findChildren<QPushButton*>();
     QCOMPARE(entries.size(), 3);
     QStringList captions;
-    for (QPushButton *entry : entries) {
+    for (QPushButton* entry : entries)
+    {
         QCOMPARE(entry->objectName(), QStringLiteral("PageHoverTabButton"));
         captions << entry->text();
     }
@@ -586,8 +595,8 @@ void TestToolBar::hoverLeaveWithoutChoiceRestoresTab()
 {
     auto bar = ShownHoverBar();
     QVERIFY(bar->isVisible());
-    HoverButton *hover = bar->GetHoverButton();
-    QAbstractButton *reset = bar->TabButton(ToolBarFrame::TabRecovery);
+    HoverButton* hover = bar->GetHoverButton();
+    QAbstractButton* reset = bar->TabButton(ToolBarFrame::TabRecovery);
     QTest::mouseClick(reset, Qt::LeftButton);
     QTest::mouseClick(hover, Qt::LeftButton); // checks it and shows the menu
     QVERIFY(hover->isChecked());
@@ -608,9 +617,9 @@ void TestToolBar::hoverLeaveIntoPopupKeepsItOpen()
 {
     auto bar = ShownHoverBar();
     QVERIFY(bar->isVisible());
-    HoverButton *hover = bar->GetHoverButton();
+    HoverButton* hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
-    HoverDialog *menu = hover->GetDialog();
+    HoverDialog* menu = hover->GetDialog();
     QVERIFY(menu->isVisible());
     QCursor::setPos(menu->frameGeometry().center());
     QEvent leave(QEvent::Leave);
@@ -631,13 +640,13 @@ void TestToolBar::hoverChoiceKeepsHoverTab()
 {
     auto bar = ShownHoverBar();
     QVERIFY(bar->isVisible());
-    HoverButton *hover = bar->GetHoverButton();
+    HoverButton* hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
-    HoverDialog *menu = hover->GetDialog();
+    HoverDialog* menu = hover->GetDialog();
     QVERIFY(QTest::qWaitForWindowExposed(menu));
     QSignalSpy second(bar.get(), &ToolBarFrame::OnClickHoverSecondRequest);
     QSignalSpy first(bar.get(), &ToolBarFrame::OnClickHoverFirstRequest);
-    QList<QPushButton *> entries = menu->findChildren<QPushButton *>();
+    QList<QPushButton*> entries = menu->findChildren<QPushButton*>();
     QTest::mouseClick(entries.at(1), Qt::LeftButton);
     QCOMPARE(second.count(), 1);
     QCOMPARE(first.count(), 0);
@@ -657,23 +666,23 @@ void TestToolBar::otherTabResetsHoverMenu()
 {
     auto bar = ShownHoverBar();
     QVERIFY(bar->isVisible());
-    HoverButton *hover = bar->GetHoverButton();
+    HoverButton* hover = bar->GetHoverButton();
     QTest::mouseClick(hover, Qt::LeftButton);
-    HoverDialog *menu = hover->GetDialog();
-    QTest::mouseClick(menu->findChildren<QPushButton *>().at(2), Qt::LeftButton);
+    HoverDialog* menu = hover->GetDialog();
+    QTest::mouseClick(menu->findChildren<QPushButton*>().at(2), Qt::LeftButton);
     QCOMPARE(hover->GetCheckedIndex(), 2);
     menu->hide();
     QTest::mouseClick(bar->TabButton(ToolBarFrame::TabInitial), Qt::LeftButton);
     QCOMPARE(menu->GetCheckedIndex(), -1);
     QCOMPARE(hover->GetCheckedIndex(), 0); // not the checked tab
-    for (QPushButton *entry : menu->findChildren<QPushButton *>())
+    for (QPushButton* entry : menu->findChildren<QPushButton*>())
         QVERIFY(!entry->isChecked());
 }
 
 void TestToolBar::hoverFirstEntry()
 {
     auto bar = Make(33);
-    HoverButton *hover = bar->GetHoverButton();
+    HoverButton* hover = bar->GetHoverButton();
     hover->CheckFirstEntry();
     QCOMPARE(hover->GetDialog()->GetCheckedIndex(), -1); // not the checked tab
     hover->setChecked(true);
