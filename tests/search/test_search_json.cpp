@@ -83,7 +83,8 @@ void TestSearchJson::fullReply()
     QCOMPARE(r.analogNum, 2);
     // Fields no key fills stay zero.
     QVERIFY(AllZero(r.hostName, sizeof(r.hostName)));
-    QCOMPARE(r.devTypeCode, int64_t(0));
+    const int64_t typeCode = r.devTypeCode; // packed field: compared by value
+    QCOMPARE(typeCode, int64_t(0));
     QVERIFY(AllZero(r.ipv6Raw, sizeof(r.ipv6Raw)));
 }
 
