@@ -29,7 +29,11 @@ bool In(int edition, std::initializer_list<int> editions)
     return false;
 }
 
-// Caption and tool-tip text ids of each tab (edition 33 changes three of them).
+// Caption text id of each tab, in Tab order; the tool tip is the same text.
+constexpr int kTabTextIds[ToolBarFrame::TabCount] = {10,  11,  83,  95,  112, 169, 168, 159, 171,
+                                                     180, 196, 199, 224, 229, 244, 11,  83};
+
+// Caption and tool-tip text ids of a tab; edition 33 names three tabs its own way.
 struct TabTexts
 {
     int caption;
@@ -38,47 +42,16 @@ struct TabTexts
 
 TabTexts TextsOf(Tab tab, int edition)
 {
-    const bool e33 = edition == 33;
-    switch (tab)
+    if (edition == 33)
     {
-    case ToolBarFrame::TabSearch:
-        return {TextId(10), TextId(10)};
-    case ToolBarFrame::TabUpgrade:
-        return {TextId(11), TextId(11)};
-    case ToolBarFrame::TabConfig:
-        return {TextId(83), TextId(83)};
-    case ToolBarFrame::TabDeviceInfo:
-        return {TextId(95), TextId(95)};
-    case ToolBarFrame::TabImportExport:
-        return {TextId(112), TextId(112)};
-    case ToolBarFrame::TabChangePassword:
-        return {e33 ? TextId(13) : TextId(169), TextId(169)};
-    case ToolBarFrame::TabExportExcel:
-        return {TextId(168), TextId(168)};
-    case ToolBarFrame::TabExtranet:
-        return {TextId(159), TextId(159)};
-    case ToolBarFrame::TabStream:
-        return {TextId(171), TextId(171)};
-    case ToolBarFrame::TabOSD:
-        return {TextId(180), TextId(180)};
-    case ToolBarFrame::TabRecovery:
-        return {e33 ? TextId(63) : TextId(196), e33 ? TextId(289) : TextId(196)};
-    case ToolBarFrame::TabInitial:
-        return {e33 ? TextId(288) : TextId(199), e33 ? TextId(288) : TextId(199)};
-    case ToolBarFrame::TabReboot:
-        return {TextId(224), TextId(224)};
-    case ToolBarFrame::TabChangeDevice:
-        return {TextId(229), TextId(229)};
-    case ToolBarFrame::TabDeveloper:
-        return {TextId(244), TextId(244)};
-    case ToolBarFrame::TabAutoUpgrade:
-        return {TextId(11), TextId(11)};
-    case ToolBarFrame::TabHover:
-        return {TextId(83), TextId(83)};
-    case ToolBarFrame::TabCount:
-        break;
+        if (tab == ToolBarFrame::TabChangePassword)
+            return {TextId(13), TextId(169)};
+        if (tab == ToolBarFrame::TabRecovery)
+            return {TextId(63), TextId(289)};
+        if (tab == ToolBarFrame::TabInitial)
+            return {TextId(288), TextId(288)};
     }
-    return {-1, -1};
+    return {kTabTextIds[tab], kTabTextIds[tab]};
 }
 
 // Tab widths: min and max (equal for a fixed width); the password tab and the hover button
