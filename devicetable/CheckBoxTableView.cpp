@@ -67,6 +67,8 @@ void CheckBoxTableView::SetCheckModel(QSortFilterProxyModel* proxy, int checkCol
         connect(source, &CheckBoxTableModel::dataChangeToheader, this,
                 &CheckBoxTableView::updateHeadCheckStateToDelgate);
         connect(source, &CheckBoxTableModel::CheckRefused, this, &CheckBoxTableView::ShowRefusal);
+        // The model forgets its hover row with its rows; so does the view.
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { m_nHoverRow = -1; });
     }
 }
 

@@ -78,6 +78,8 @@ void CheckBoxTableModel::RebuildRows(const QList<DeviceInfo*>& devices)
 {
     // One pass: the stream and OSD pages list single-channel devices only, the
     // initialisation page only devices without a password yet.
+    // New rows: the row under the mouse is found again by the next mouse move.
+    m_nHoverRow = -1;
     m_listDevices.clear();
     m_listDevices.reserve(devices.size());
     for (DeviceInfo* device : devices)
@@ -133,6 +135,7 @@ void CheckBoxTableModel::Clear()
     beginResetModel();
     m_listDevices.clear();
     m_hashRows.clear();
+    m_nHoverRow = -1;
     endResetModel();
     m_listVisible.clear();
     m_listChecked.clear();

@@ -305,6 +305,14 @@ void TestTableView::hoverFollowsSortedRows()
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(m_view.get(), &leave);
     QCOMPARE(m_model->HoverRow(), -1);
+
+    // New rows forget the hover row; the next move over the same place finds it again.
+    QTest::mouseMove(m_view->viewport(), row3.center());
+    QVERIFY(m_model->HoverRow() >= 0);
+    m_model->SetDeviceList(m_rows.mid(0, 10));
+    QCOMPARE(m_model->HoverRow(), -1);
+    QTest::mouseMove(m_view->viewport(), row3.center() + QPoint(1, 0));
+    QCOMPARE(m_model->HoverRow(), m_model->RowOf(m_rows.at(6)));
 }
 
 void TestTableView::editionLook()
