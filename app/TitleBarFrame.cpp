@@ -3,6 +3,7 @@
 #include "app/BaseDialog.h"
 #include "app/LKMessageBox.h"
 #include "app/ShellEdition.h"
+#include "app/core/AppEvents.h"
 #include "app/core/LKAppSetting.h"
 
 #include <QAction>
@@ -18,12 +19,6 @@
 
 namespace
 {
-// Menu events the title bar reacts to; nothing posts them at present.
-constexpr QEvent::Type kEventMenuEnable = static_cast<QEvent::Type>(1015);
-constexpr QEvent::Type kEventMenuDisable = static_cast<QEvent::Type>(1016);
-constexpr QEvent::Type kEventMenuAddProtocol = static_cast<QEvent::Type>(1020);
-constexpr QEvent::Type kEventMenuRemoveProtocol = static_cast<QEvent::Type>(1021);
-
 int Edition()
 {
     return LKAppSetting::Instance()->m_nCompany;
@@ -412,11 +407,11 @@ void TitleBarFrame::customEvent(QEvent* event)
     {
         return;
     }
-    else if (type == kEventMenuEnable || type == kEventMenuDisable)
+    else if (type == EVENT_MENU_ENABLE || type == EVENT_MENU_DISABLE)
     {
-        m_pMenuMain->setEnabled(type == kEventMenuEnable);
+        m_pMenuMain->setEnabled(type == EVENT_MENU_ENABLE);
     }
-    else if (type == kEventMenuAddProtocol)
+    else if (type == EVENT_MENU_ADD_PROTOCOL)
     {
         m_pMenuMain->removeAction(m_pActLanguage);
         m_pMenuMain->removeAction(m_pActAbout);
@@ -425,7 +420,7 @@ void TitleBarFrame::customEvent(QEvent* event)
             m_pMenuMain->addAction(m_pActLanguage);
         m_pMenuMain->addAction(m_pActAbout);
     }
-    else if (type == kEventMenuRemoveProtocol)
+    else if (type == EVENT_MENU_REMOVE_PROTOCOL)
     {
         m_pMenuMain->removeAction(m_pActProtocol);
     }
