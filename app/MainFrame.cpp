@@ -1,42 +1,161 @@
 #include "app/MainFrame.h"
 
+#include "app/FrameGeometry.h"
+#include "app/HoverButton.h"
 #include "app/ShellEdition.h"
 #include "app/TitleBarFrame.h"
+#include "app/ToolBarFrame.h"
 #include "app/core/LKAppSetting.h"
+#include "devicetable/SearchFrame.h"
+#include "engine/DeviceInfo.h"
+#include "pages/PlaceholderPage.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopWidget>
-#include <QEvent>
-#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace
+namespace {
+
+// Pages not built yet, by stack index: the class they stand for and their tab's text.
+struct PlaceholderSpec
 {
-constexpr int kEdgeMargin = 5;
+    int index;
+    const char *name;
+    int textId;
+};
+
+const PlaceholderSpec kPlaceholders[] = {
+    {MainFrame::PAGE_UPGRADE, "UpgradeFrame", TextId(11)},
+    {MainFrame::PAGE_LOGIN, "LoginFrame", TextId(83)},
+    {MainFrame::PAGE_DEVICE_INFO, "DeviceInfoFrame", TextId(95)},
+    {MainFrame::PAGE_IMPORT_EXPORT, "ImportExportFrame", TextId(112)},
+    {MainFrame::PAGE_EXPORT_EXCEL, "ExportExcel", TextId(168)},
+    {MainFrame::PAGE_EXTRANET_SEARCH, "ExtranetsearchFrame", TextId(159)},
+    {MainFrame::PAGE_CHANGE_PASSWORD, "ChangePassword", TextId(169)},
+    {MainFrame::PAGE_STREAM, "StreamConfigFrame", TextId(171)},
+    {MainFrame::PAGE_OSD, "OSDConfig", TextId(180)},
+    {MainFrame::PAGE_RECOVERY, "RecoveryDevice", TextId(196)},
+    {MainFrame::PAGE_INITIAL, "InitialDevice", TextId(199)},
+    {MainFrame::PAGE_REBOOT, "RebootDevice", TextId(224)},
+    {MainFrame::PAGE_CHANGE_DEVICE, "ChangeDevice", TextId(229)},
+    {MainFrame::PAGE_DEVELOPER, "DeveloperPage", TextId(244)},
+    {MainFrame::PAGE_AUTO_UPGRADE, "AutoUpgrade", TextId(11)},
+};
+
+// Pages are created in this order (the login page third, the password page sixth).
+const int kCreationOrder[] = {
+    MainFrame::PAGE_SEARCH,        MainFrame::PAGE_UPGRADE,       MainFrame::PAGE_LOGIN,
+    MainFrame::PAGE_DEVICE_INFO,   MainFrame::PAGE_IMPORT_EXPORT, MainFrame::PAGE_CHANGE_PASSWORD,
+    MainFrame::PAGE_EXPORT_EXCEL,  MainFrame::PAGE_EXTRANET_SEARCH, MainFrame::PAGE_STREAM,
+    MainFrame::PAGE_OSD,           MainFrame::PAGE_RECOVERY,      MainFrame::PAGE_INITIAL,
+    MainFrame::PAGE_REBOOT,        MainFrame::PAGE_CHANGE_DEVICE, MainFrame::PAGE_DEVELOPER,
+    MainFrame::PAGE_AUTO_UPGRADE,
+};
+
+// The thirteen pages the search page reloads after a search, in its order.
+const int kReloadedPages[] = {
+    MainFrame::PAGE_UPGRADE,   MainFrame::PAGE_DEVICE_INFO,   MainFrame::PAGE_IMPORT_EXPORT,
+    MainFrame::PAGE_CHANGE_PASSWORD, MainFrame::PAGE_EXPORT_EXCEL, MainFrame::PAGE_STREAM,
+    MainFrame::PAGE_OSD,       MainFrame::PAGE_RECOVERY,      MainFrame::PAGE_INITIAL,
+    MainFrame::PAGE_REBOOT,    MainFrame::PAGE_CHANGE_DEVICE, MainFrame::PAGE_DEVELOPER,
+    MainFrame::PAGE_AUTO_UPGRADE,
+};
+
+// The page each tool-bar tab selects.
+int PageOfTab(int tab)
+{
+    switch (tab) {
+    case ToolBarFrame::TabSearch:
+        return MainFrame::PAGE_SEARCH;
+    case ToolBarFrame::TabUpgrade:
+        return MainFrame::PAGE_UPGRADE;
+    case ToolBarFrame::TabConfig:
+        return MainFrame::PAGE_LOGIN;
+    case ToolBarFrame::TabDeviceInfo:
+        return MainFrame::PAGE_DEVICE_INFO;
+    case ToolBarFrame::TabImportExport:
+        return MainFrame::PAGE_IMPORT_EXPORT;
+    case ToolBarFrame::TabChangePassword:
+        return MainFrame::PAGE_CHANGE_PASSWORD;
+    case ToolBarFrame::TabExportExcel:
+        return MainFrame::PAGE_EXPORT_EXCEL;
+    case ToolBarFrame::TabExtranet:
+        return MainFrame::PAGE_EXTRANET_SEARCH;
+    case ToolBarFrame::TabStream:
+        return MainFrame::PAGE_STREAM;
+    case ToolBarFrame::TabOSD:
+        return MainFrame::PAGE_OSD;
+    case ToolBarFrame::TabRecovery:
+        return MainFrame::PAGE_RECOVERY;
+    case ToolBarFrame::TabInitial:
+        return MainFrame::PAGE_INITIAL;
+    case ToolBarFrame::TabReboot:
+        return MainFrame::PAGE_REBOOT;
+    case ToolBarFrame::TabChangeDevice:
+        return MainFrame::PAGE_CHANGE_DEVICE;
+    case ToolBarFrame::TabDeveloper:
+        return MainFrame::PAGE_DEVELOPER;
+    case ToolBarFrame::TabAutoUpgrade:
+        return MainFrame::PAGE_AUTO_UPGRADE;
+    default:
+        return -1;
+    }
 }
 
-MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
+// Pages are reached through their slots by name, so that each page class keeps its own
+// type; a page that lacks the slot (a placeholder) is simply not asked.
+bool HasMethod(QObject *page, const char *signature)
 {
+    return page && page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
+}
+
+bool EditionShowsProtocol(int edition)
+{
+    switch (edition) {
+    case 13:
+    case 20:
+    case 26:
+    case 34:
+    case 36:
+    case 37:
+    case 38:
+    case 39:
+    case 42:
+    case 53:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+MainFrame::MainFrame(QWidget *parent) : QFrame(parent)
+{
+    qApp->installEventFilter(this);
     setMouseTracking(true);
     setMinimumSize(1048, 636);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
     m_penBorder.setColor(QColor(134, 134, 134));
 
     CreateWidgets();
-    const int edition = LKAppSetting::Instance()->m_nCompany;
-    if (edition == 20 || edition == 40)
-        ToggleMaximize();
 
-    auto* body = new QVBoxLayout;
+    auto *body = new QVBoxLayout;
     body->setSpacing(0);
     body->setContentsMargins(10, 0, 10, 10);
+    body->addWidget(m_pToolBar);
     body->addWidget(m_pStack);
-    auto* outer = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pTitleBar);
@@ -48,14 +167,70 @@ MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
 
 MainFrame::~MainFrame()
 {
+    // The children go next; no event of theirs may reach a half-destroyed window.
+    qApp->removeEventFilter(this);
     LKAppSetting::Instance()->RemoveReceiver(this);
+}
+
+QWidget *MainFrame::Page(int index) const
+{
+    return index >= 0 && index < PAGE_COUNT ? m_pPages[index] : nullptr;
 }
 
 void MainFrame::CreateWidgets()
 {
+    const int edition = LKAppSetting::Instance()->m_nCompany;
     m_pTitleBar = new TitleBarFrame(this, true);
-    m_pTitleBar->setFixedHeight(ShellEdition::MainTitleBarHeight(LKAppSetting::Instance()->m_nCompany));
+    m_pTitleBar->setFixedHeight(ShellEdition::MainTitleBarHeight(edition));
+    m_pToolBar = new ToolBarFrame(this);
     m_pStack = new QStackedWidget(this);
+
+    CreatePages();
+
+    for (int i = 0; i < PAGE_COUNT; ++i) {
+        if (i != PAGE_SEARCH && i != PAGE_LOGIN && HasMethod(m_pPages[i], "SetToolBar(ToolBarFrame*)"))
+            QMetaObject::invokeMethod(m_pPages[i], "SetToolBar", Q_ARG(ToolBarFrame *, m_pToolBar));
+    }
+    m_pSearchFrame->SetToolBar(m_pToolBar);
+    QList<QObject *> reloaded;
+    for (int index : kReloadedPages)
+        reloaded << m_pPages[index];
+    m_pSearchFrame->SetPages(reloaded);
+    m_pSearchFrame->SetFilterColumn(1);
+
+    for (int i = 0; i < PAGE_COUNT; ++i)
+        m_pStack->insertWidget(i, m_pPages[i]);
+    m_pStack->setCurrentIndex(PAGE_SEARCH);
+
+    const char *sliders[] = {"GetSliderX()", "GetSliderY()", "GetSliderDateX()", "GetSliderDateY()"};
+    for (int i = 0; i < 4; ++i) {
+        if (!HasMethod(m_pPages[PAGE_OSD], sliders[i]))
+            continue;
+        QAbstractSlider *slider = nullptr;
+        const QByteArray name = QByteArray(sliders[i]).chopped(2);
+        QMetaObject::invokeMethod(m_pPages[PAGE_OSD], name.constData(), Q_RETURN_ARG(QAbstractSlider *, slider));
+        m_pSliders[i] = slider;
+    }
+
+    // The first search runs before the window is shown.
+    m_pSearchFrame->StartSearch();
+    if (edition == 20 || edition == 40)
+        ToggleMaximize();
+}
+
+void MainFrame::CreatePages()
+{
+    for (int index : kCreationOrder) {
+        if (index == PAGE_SEARCH) {
+            m_pSearchFrame = new SearchFrame(this);
+            m_pPages[index] = m_pSearchFrame;
+            continue;
+        }
+        for (const PlaceholderSpec &spec : kPlaceholders) {
+            if (spec.index == index)
+                m_pPages[index] = new PlaceholderPage(QString::fromLatin1(spec.name), spec.textId, this);
+        }
+    }
 }
 
 void MainFrame::ConnectSignals()
@@ -64,6 +239,31 @@ void MainFrame::ConnectSignals()
     connect(m_pTitleBar, &TitleBarFrame::CloseRequest, this, &MainFrame::OnCloseReponse);
     connect(m_pTitleBar, &TitleBarFrame::MinReqest, this, &MainFrame::OnMinResponse);
     connect(m_pTitleBar, &TitleBarFrame::Restore, this, &MainFrame::OnRestoreResponse);
+
+    ToolBarFrame *bar = m_pToolBar;
+    connect(bar, &ToolBarFrame::SearchRequest, this, &MainFrame::OnSearchponse);
+    connect(bar, &ToolBarFrame::UpgradeRequest, this, &MainFrame::OnUpgradeResponse);
+    connect(bar, &ToolBarFrame::ConfigRequest, this, &MainFrame::OnConfigRequest);
+    connect(bar, &ToolBarFrame::OnClickHoverFirstRequest, this, &MainFrame::OnClickHoverFirstResponse);
+    connect(bar, &ToolBarFrame::DeviceInfoRequest, this, &MainFrame::OnDeviceInfoRequest);
+    connect(bar, &ToolBarFrame::ImportExportRequest, this, &MainFrame::OnImportExportRequest);
+    connect(bar, &ToolBarFrame::ExportExcelRequest, this, &MainFrame::OnExportExcelRequest);
+    connect(bar, &ToolBarFrame::ExtranetSearchRequest, this, &MainFrame::OnExtranetsearchRequest);
+    connect(bar, &ToolBarFrame::ChangePasswordRequest, this, &MainFrame::OnChangePasswordRequest);
+    connect(bar, &ToolBarFrame::StreamConfigRequest, this, &MainFrame::OnStreamConfigRequest);
+    connect(bar, &ToolBarFrame::OnClickHoverSecondRequest, this, &MainFrame::OnClickHoverSecondResponse);
+    connect(bar, &ToolBarFrame::OSDConfigRequest, this, &MainFrame::OnOSDConfigRequest);
+    connect(bar, &ToolBarFrame::OnClickHoverThirdRequest, this, &MainFrame::OnClickHoverThirdResponse);
+    connect(bar, &ToolBarFrame::RecoveryDeviceRequest, this, &MainFrame::OnRecoveryDeviceRequest);
+    connect(bar, &ToolBarFrame::InitialDeviceRequest, this, &MainFrame::OnInitialDeviceRequest);
+    connect(bar, &ToolBarFrame::RebootDeviceRequest, this, &MainFrame::OnRebootDeviceRequest);
+    connect(bar, &ToolBarFrame::ChangeDeviceRequest, this, &MainFrame::OnChangeDeviceRequest);
+    connect(bar, &ToolBarFrame::DeveloperPageRequest, this, &MainFrame::OnDeveloperPageRequest);
+    connect(bar, &ToolBarFrame::AutoUpgradePageRequest, this, &MainFrame::OnAutoUpgradePageRequest);
+    connect(bar, &ToolBarFrame::FilterIndexChangedRequest, this, &MainFrame::OnFilterIndexChangedResponse);
+    connect(bar, &ToolBarFrame::FilterTextChangedRequest, this, &MainFrame::OnFilterTextChangedResponse);
+    connect(bar, &ToolBarFrame::ProtocolIndexChangedRequest, this, &MainFrame::OnProtocolIndexChangedResponse);
+    connect(m_pSearchFrame, &SearchFrame::SearchFrameDoubleClick, this, &MainFrame::OnSearchFrameDoubleClick);
 }
 
 void MainFrame::Retranslate()
@@ -72,11 +272,149 @@ void MainFrame::Retranslate()
     setWindowTitle(GetLangText(0));
 }
 
-void MainFrame::customEvent(QEvent* event)
+void MainFrame::customEvent(QEvent *event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();
 }
+
+// ---- page routing
+
+void MainFrame::GiveFilter(QWidget *page, bool column, bool text)
+{
+    if (page == m_pSearchFrame) {
+        if (column)
+            m_pSearchFrame->SetFilterColumn(m_pToolBar->GetFilterColumn());
+        if (text)
+            m_pSearchFrame->SetFilterText(m_pToolBar->GetFilterEdit()->text());
+        return;
+    }
+    if (column && HasMethod(page, "SetFilterColumn(int)"))
+        QMetaObject::invokeMethod(page, "SetFilterColumn", Q_ARG(int, m_pToolBar->GetFilterColumn()));
+    if (text && HasMethod(page, "SetFilterText(QString)"))
+        QMetaObject::invokeMethod(page, "SetFilterText", Q_ARG(QString, m_pToolBar->GetFilterEdit()->text()));
+}
+
+void MainFrame::ShowTablePage(int index)
+{
+    m_pStack->setCurrentIndex(index);
+    m_pToolBar->GetProtocolLabel()->hide();
+    m_pToolBar->GetProtocolCombo()->hide();
+    m_pToolBar->FillFilterComboForPage(index == PAGE_STREAM);
+    GiveFilter(m_pPages[index], true, true);
+}
+
+bool MainFrame::SearchTabShownAndChecked() const
+{
+    QAbstractButton *button = m_pToolBar->TabButton(ToolBarFrame::TabSearch);
+    return button && button->isVisibleTo(m_pToolBar) && button->isChecked();
+}
+
+void MainFrame::OnSearchponse()
+{
+    if (SearchTabShownAndChecked()) {
+        m_pStack->setCurrentIndex(PAGE_SEARCH);
+        if (EditionShowsProtocol(LKAppSetting::Instance()->m_nCompany)) {
+            m_pToolBar->GetProtocolLabel()->show();
+            m_pToolBar->GetProtocolCombo()->show();
+        }
+        m_pToolBar->FillFilterComboForPage(false);
+        GiveFilter(m_pSearchFrame, true, true);
+    }
+    m_pSearchFrame->StartSearch();
+}
+
+void MainFrame::OnUpgradeResponse() { ShowTablePage(PAGE_UPGRADE); }
+
+void MainFrame::OnConfigRequest()
+{
+    m_pStack->setCurrentIndex(PAGE_LOGIN);
+    m_pToolBar->GetProtocolLabel()->hide();
+    m_pToolBar->GetProtocolCombo()->hide();
+    if (HasMethod(m_pPages[PAGE_LOGIN], "IsLoginFrame()"))
+        QMetaObject::invokeMethod(m_pPages[PAGE_LOGIN], "IsLoginFrame");
+}
+
+void MainFrame::OnClickHoverFirstResponse() { OnConfigRequest(); }
+void MainFrame::OnDeviceInfoRequest() { ShowTablePage(PAGE_DEVICE_INFO); }
+void MainFrame::OnImportExportRequest() { ShowTablePage(PAGE_IMPORT_EXPORT); }
+void MainFrame::OnExportExcelRequest() { ShowTablePage(PAGE_EXPORT_EXCEL); }
+void MainFrame::OnExtranetsearchRequest() { ShowTablePage(PAGE_EXTRANET_SEARCH); }
+void MainFrame::OnChangePasswordRequest() { ShowTablePage(PAGE_CHANGE_PASSWORD); }
+void MainFrame::OnStreamConfigRequest() { ShowTablePage(PAGE_STREAM); }
+void MainFrame::OnClickHoverSecondResponse() { OnStreamConfigRequest(); }
+void MainFrame::OnOSDConfigRequest() { ShowTablePage(PAGE_OSD); }
+void MainFrame::OnClickHoverThirdResponse() { OnOSDConfigRequest(); }
+void MainFrame::OnRecoveryDeviceRequest() { ShowTablePage(PAGE_RECOVERY); }
+void MainFrame::OnInitialDeviceRequest() { ShowTablePage(PAGE_INITIAL); }
+void MainFrame::OnRebootDeviceRequest() { ShowTablePage(PAGE_REBOOT); }
+void MainFrame::OnChangeDeviceRequest() { ShowTablePage(PAGE_CHANGE_DEVICE); }
+void MainFrame::OnDeveloperPageRequest() { ShowTablePage(PAGE_DEVELOPER); }
+void MainFrame::OnAutoUpgradePageRequest() { ShowTablePage(PAGE_AUTO_UPGRADE); }
+
+void MainFrame::OnProtocolIndexChangedResponse()
+{
+    const int index = m_pToolBar->GetProtocolCombo()->currentIndex();
+    if (SearchTabShownAndChecked())
+        m_pToolBar->ShowProtocolButtons(index == 0);
+    m_pSearchFrame->SetProtocolView(index);
+    GiveFilter(m_pSearchFrame, true, true);
+}
+
+QWidget *MainFrame::FilteredPage() const
+{
+    for (int tab = ToolBarFrame::TabSearch; tab < ToolBarFrame::TabCount; ++tab) {
+        QAbstractButton *button = m_pToolBar->TabButton(ToolBarFrame::Tab(tab));
+        if (!button || !button->isVisibleTo(m_pToolBar) || !button->isChecked())
+            continue;
+        int page = PageOfTab(tab);
+        if (tab == ToolBarFrame::TabHover) {
+            const int entry = m_pToolBar->GetHoverButton()->GetCheckedIndex();
+            page = entry == 1 ? PAGE_STREAM : entry == 2 ? PAGE_OSD : -1;
+        }
+        // The login page has no table and takes no filter.
+        return page < 0 || page == PAGE_LOGIN ? nullptr : m_pPages[page];
+    }
+    return nullptr;
+}
+
+void MainFrame::OnFilterIndexChangedResponse()
+{
+    if (QWidget *page = FilteredPage())
+        GiveFilter(page, true, false);
+}
+
+void MainFrame::OnFilterTextChangedResponse()
+{
+    if (QWidget *page = FilteredPage())
+        GiveFilter(page, false, true);
+}
+
+void MainFrame::OnSearchFrameDoubleClick()
+{
+    if (!m_pSearchFrame || !m_pToolBar)
+        return;
+    QString user;
+    QString password;
+    m_pSearchFrame->GetUserPassword(user, password);
+    DeviceInfo *device = m_pSearchFrame->GetCurrentDevice();
+    if (!device)
+        return;
+    if (LKAppSetting::Instance()->m_nCompany == 33) {
+        m_pToolBar->GetHoverButton()->setChecked(true);
+        m_pToolBar->GetHoverButton()->CheckFirstEntry();
+    } else if (QAbstractButton *config = m_pToolBar->TabButton(ToolBarFrame::TabConfig)) {
+        config->setChecked(true);
+    }
+    QObject *login = m_pPages[PAGE_LOGIN];
+    if (HasMethod(login, "SetDevice(DeviceInfo*)"))
+        QMetaObject::invokeMethod(login, "SetDevice", Q_ARG(DeviceInfo *, device));
+    if (HasMethod(login, "SetUserPassword(QString,QString)"))
+        QMetaObject::invokeMethod(login, "SetUserPassword", Q_ARG(QString, user), Q_ARG(QString, password));
+    emit m_pToolBar->ConfigRequest();
+}
+
+// ---- frame
 
 void MainFrame::OnCloseReponse(int)
 {
@@ -96,77 +434,131 @@ void MainFrame::OnRestoreResponse()
 void MainFrame::ToggleMaximize()
 {
     m_bMaximized = !m_bMaximized;
-    if (!m_bMaximized)
-    {
+    if (!m_bMaximized) {
         setGeometry(m_rectNormal);
-        const QRect desktop = QApplication::desktop()->geometry();
-        move((desktop.width() - width()) / 2, (desktop.height() - height()) / 2);
+        move(FrameGeometry::CentreOnDesktop(QApplication::desktop()->size(), size()));
         return;
     }
-
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* primary = QGuiApplication::primaryScreen();
-    const int screenIndex = QApplication::desktop()->screenNumber(this);
-    const bool onPrimary = screens.size() == 1 || (screens.size() > 1 && screenIndex == 0);
-    QScreen* target =
-        onPrimary || screenIndex < 0 || screenIndex >= screens.size() ? primary : screens[screenIndex];
-    const QRect available = target->availableGeometry();
-    const QRect primaryAvailable = primary->availableGeometry();
-    if (maximumSize() != available.size())
-        setMaximumSize(available.size());
-    const double share = onPrimary ? 0.6 : 0.5;
-    setMinimumSize(int(primaryAvailable.width() * share), int(primaryAvailable.height() * share));
+    QList<QRect> available;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (QScreen *screen : screens)
+        available << screen->availableGeometry();
+    const FrameGeometry::MaximizeTarget target = FrameGeometry::Maximize(
+        available, screens.indexOf(QGuiApplication::primaryScreen()), QApplication::desktop()->screenNumber(this));
+    if (target.geometry.isNull())
+        return;
+    if (maximumSize() != target.geometry.size())
+        setMaximumSize(target.geometry.size());
+    setMinimumSize(target.minimum);
     m_rectNormal = geometry();
-    setGeometry(available);
+    setGeometry(target.geometry);
 }
 
-bool MainFrame::InTitleStrip(const QPoint& pos) const
+void MainFrame::SetArrowCursor()
 {
-    const QRect inner = rect().adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, -kEdgeMargin);
-    return inner.contains(pos) && pos.y() < m_pTitleBar->geometry().bottom();
+    setCursor(Qt::ArrowCursor);
+    m_bCursorChanged = false;
 }
 
-void MainFrame::mousePressEvent(QMouseEvent* event)
+bool MainFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && m_bCursorChanged && !m_bResizing) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->pos();
+        if (FrameGeometry::InInner(pos, size()))
+            SetArrowCursor();
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        for (const QPointer<QAbstractSlider> &slider : m_pSliders) {
+            if (!slider || watched != slider.data() || mouse->button() != Qt::LeftButton || slider->width() <= 0)
+                continue;
+            // The handle jumps to the click instead of paging towards it.
+            const int value = slider->minimum()
+                              + int(double(mouse->pos().x()) / slider->width()
+                                    * (slider->maximum() - slider->minimum()));
+            if (value != slider->sliderPosition())
+                slider->setValue(value);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void MainFrame::mousePressEvent(QMouseEvent *event)
 {
     m_bPressed = true;
     m_ptPress = event->pos();
+    m_ptPressGlobal = event->globalPos();
     QFrame::mousePressEvent(event);
 }
 
-void MainFrame::mouseMoveEvent(QMouseEvent* event)
+void MainFrame::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_bMoving)
-    {
+    if (m_bResizing) {
+        setGeometry(FrameGeometry::Resized(m_nResizeZone, m_rectNormal, event->globalPos() - m_ptPressGlobal,
+                                           minimumSize()));
+    } else if (m_bMoving) {
         move(event->globalPos() - m_ptPress);
-    }
-    else if (m_bPressed && InTitleStrip(m_ptPress))
-    {
-        m_bMoving = true;
+    } else if (m_bPressed) {
+        const int titleBottom = m_pTitleBar->geometry().bottom();
+        switch (FrameGeometry::DragAt(event->pos(), size(), titleBottom)) {
+        case FrameGeometry::DRAG_MOVE:
+            m_bMoving = true;
+            break;
+        case FrameGeometry::DRAG_RESIZE:
+            m_bResizing = true;
+            m_rectNormal = geometry();
+            break;
+        case FrameGeometry::DRAG_NONE:
+            break;
+        }
+    } else {
+        const int zone = FrameGeometry::ZoneAt(event->pos(), size());
+        if (zone == FrameGeometry::ZONE_NONE) {
+            SetArrowCursor();
+        } else {
+            m_nResizeZone = zone;
+            setCursor(FrameGeometry::CursorFor(zone));
+            m_bCursorChanged = true;
+        }
     }
     QFrame::mouseMoveEvent(event);
 }
 
-void MainFrame::mouseReleaseEvent(QMouseEvent* event)
+void MainFrame::mouseReleaseEvent(QMouseEvent *event)
 {
     m_bPressed = false;
+    m_bResizing = false;
     m_bMoving = false;
+    SetArrowCursor();
     QFrame::mouseReleaseEvent(event);
 }
 
-void MainFrame::mouseDoubleClickEvent(QMouseEvent* event)
+void MainFrame::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const QRect strip = m_pTitleBar->geometry().adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, 0);
-    if (event->button() == Qt::LeftButton && strip.contains(event->pos()))
-    {
-        const int edition = LKAppSetting::Instance()->m_nCompany;
-        if (edition == 20 || edition == 34 || edition == 42 || edition == 53)
+    if (event->button() == Qt::LeftButton
+        && FrameGeometry::InTitleDoubleClickArea(event->pos(), m_pTitleBar->geometry())) {
+        switch (LKAppSetting::Instance()->m_nCompany) {
+        case 20:
+        case 34:
+        case 42:
+        case 53:
             emit Doubleclicked();
+            break;
+        default:
+            break;
+        }
         ToggleMaximize();
     }
     QFrame::mouseDoubleClickEvent(event);
 }
 
-void MainFrame::paintEvent(QPaintEvent* event)
+void MainFrame::leaveEvent(QEvent *event)
+{
+    if (!m_bResizing)
+        SetArrowCursor();
+    QFrame::leaveEvent(event);
+}
+
+void MainFrame::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -174,11 +566,10 @@ void MainFrame::paintEvent(QPaintEvent* event)
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-void MainFrame::showEvent(QShowEvent* event)
+void MainFrame::showEvent(QShowEvent *event)
 {
     QFrame::showEvent(event);
-    if (m_bFirstShow)
-    {
+    if (m_bFirstShow) {
         m_bFirstShow = false;
         ToggleMaximize();
     }
