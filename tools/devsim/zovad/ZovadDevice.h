@@ -21,6 +21,7 @@ struct ZovadKeys {
     std::string keyFor;                    // password the cached key belongs to
     std::array<uint8_t, 32> passwordKey{};
     std::array<uint8_t, 16> pendingNonce{}; // device nonce of the last key request
+    std::array<uint8_t, 16> pendingFor{};   // client nonce it answered
     bool havePending = false;
     std::array<uint8_t, 16> lastClientNonce{};
     uint32_t lastResult = 0;

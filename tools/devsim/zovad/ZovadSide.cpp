@@ -812,13 +812,18 @@ void ZovadSideImpl::onKeyRequest(const std::vector<uint8_t>& payload, const sock
     if (s.faults.silence || dev->sim().rebooting())
         return;
     std::array<uint8_t, 16> devNonce{};
-    devlib::RandomBytes(devNonce.data(), 16);
     std::array<uint8_t, 32> pub{};
     {
+        // The same request arrives by unicast and broadcast: answer both with one nonce.
         std::lock_guard<std::mutex> lock(dev->keyMutex());
-        dev->keys().pendingNonce = devNonce;
-        dev->keys().havePending = true;
-        pub = dev->keys().pair.pub;
+        ZovadKeys& k = dev->keys();
+        if (!k.havePending || std::memcmp(k.pendingFor.data(), nonce, 16) != 0) {
+            devlib::RandomBytes(k.pendingNonce.data(), 16);
+            std::memcpy(k.pendingFor.data(), nonce, 16);
+            k.havePending = true;
+        }
+        devNonce = k.pendingNonce;
+        pub = k.pair.pub;
     }
     auto salt = dev->salt();
     // The MAC is echoed as the client wrote it.
