@@ -134,6 +134,21 @@ bool Probeable(uint32_t a)
 
 } // namespace
 
+// {"result":"success","data":{...}} gives the data; "fail" and "locked" are a refusal.
+static DeviceAnswer ReplyHead(const std::string& body, Json::Value& data)
+{
+    Json::Value v;
+    std::string result;
+    if (!ParseJsonObject(body.data(), body.size(), v) || !TextMember(v, "result", 32, result))
+        return DeviceAnswer::Unreadable;
+    if (result == "fail" || result == "locked")
+        return DeviceAnswer::Rejected;
+    if (result != "success")
+        return DeviceAnswer::Unreadable;
+    data = v["data"];
+    return DeviceAnswer::Accepted;
+}
+
 bool ParseJsonObject(const char* data, size_t size, Json::Value& out, size_t maxSize)
 {
     out = Json::Value();
@@ -488,15 +503,10 @@ bool ParseLoginRequest(const char* json, LoginRequest& out)
 DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out)
 {
     out = Challenge();
-    Json::Value v;
-    std::string result;
-    if (!ParseJsonObject(body.data(), body.size(), v) || !TextMember(v, "result", 32, result))
-        return DeviceAnswer::Unreadable;
-    if (result == "fail" || result == "locked")
-        return DeviceAnswer::Rejected;
-    if (result != "success")
-        return DeviceAnswer::Unreadable;
-    const Json::Value& d = v["data"];
+    Json::Value d;
+    const DeviceAnswer head = ReplyHead(body, d);
+    if (head != DeviceAnswer::Accepted)
+        return head;
     std::string salt;
     std::string nonce;
     int64_t iter = 0;
@@ -512,15 +522,10 @@ DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out)
 DeviceAnswer ParseLoginReply(const std::string& body, LoginGrant& out)
 {
     out = LoginGrant();
-    Json::Value v;
-    std::string result;
-    if (!ParseJsonObject(body.data(), body.size(), v) || !TextMember(v, "result", 32, result))
-        return DeviceAnswer::Unreadable;
-    if (result == "fail" || result == "locked")
-        return DeviceAnswer::Rejected;
-    if (result != "success")
-        return DeviceAnswer::Unreadable;
-    const Json::Value& d = v["data"];
+    Json::Value d;
+    const DeviceAnswer head = ReplyHead(body, d);
+    if (head != DeviceAnswer::Accepted)
+        return head;
     int64_t type = 0;
     if (!d.isObject() || !TextMember(d, "token", 256, out.token) || out.token.empty() || !HeaderSafe(out.token))
         return DeviceAnswer::Unreadable;
