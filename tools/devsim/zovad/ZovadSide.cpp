@@ -750,10 +750,13 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
     // Real devices answer a broadcast after a random pause; a burst of 1000 replies would
     // overrun the searcher's socket.
     int spread = unicast ? 0 : std::min(400, int(targets.size()) / 2);
+    const char* via = unicast ? "probe unicast" : (dst == kMulticastGroup ? "probe multicast" : "probe broadcast");
     for (auto& dev : targets) {
         SimDeviceState s = dev->sim().snapshot();
         if (s.faults.silence || dev->sim().rebooting() || !s.zovad)
             continue;
+        if (targets.size() <= 64)
+            dev->sim().logRequest("zovad", via);
         DeviceAnnounce a;
         a.ip = s.ip;
         a.mac = s.mac;
