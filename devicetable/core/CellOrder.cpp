@@ -1,49 +1,9 @@
 #include "devicetable/core/CellOrder.h"
 
+#include "engine/Ipv4.h"
+
 namespace
 {
-
-// Longer texts are never addresses (and are not worth parsing).
-constexpr int kMaxAddressText = 255;
-
-template <typename CharAt> bool ParseDotted(int length, CharAt charAt, quint32& address)
-{
-    if (length <= 0 || length > kMaxAddressText)
-        return false;
-    quint32 result = 0;
-    int part = 0;
-    int digits = 0;
-    int value = 0;
-    for (int i = 0; i <= length; ++i)
-    {
-        const int c = i < length ? charAt(i) : '.';
-        if (c >= '0' && c <= '9')
-        {
-            if (digits == 1 && value == 0)
-                return false; // leading zero
-            value = value * 10 + (c - '0');
-            if (value > 255 || ++digits > 3)
-                return false;
-        }
-        else if (c == '.')
-        {
-            if (digits == 0 || part == 4)
-                return false;
-            result = (result << 8) | quint32(value);
-            ++part;
-            digits = 0;
-            value = 0;
-        }
-        else
-        {
-            return false;
-        }
-    }
-    if (part != 4)
-        return false;
-    address = result;
-    return true;
-}
 
 enum Rank
 {
@@ -58,15 +18,12 @@ enum Rank
 
 bool CellOrder::ParseAddress(const QString& text, quint32& address)
 {
-    const QChar* data = text.constData();
-    return ParseDotted(
-        text.size(), [data](int i) { return int(data[i].unicode()); }, address);
+    return ParseIPv4(text, address);
 }
 
 bool CellOrder::ParseAddress(const char* text, int length, quint32& address)
 {
-    return ParseDotted(
-        length, [text](int i) { return int(static_cast<unsigned char>(text[i])); }, address);
+    return ParseIPv4(text, length, address);
 }
 
 QVariant CellOrder::TextKey(const QString& text)

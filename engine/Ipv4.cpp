@@ -1,0 +1,94 @@
+#include "engine/Ipv4.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// Longer texts are never addresses (and are not worth parsing).
+constexpr int kMaxAddressText = 255;
+
+template <typename CharAt> bool ParseDotted(int length, CharAt charAt, quint32& address)
+{
+    if (length <= 0 || length > kMaxAddressText)
+        return false;
+    quint32 result = 0;
+    int part = 0;
+    int digits = 0;
+    int value = 0;
+    for (int i = 0; i <= length; ++i)
+    {
+        const int c = i < length ? charAt(i) : '.';
+        if (c >= '0' && c <= '9')
+        {
+            if (digits == 1 && value == 0)
+                return false; // leading zero
+            value = value * 10 + (c - '0');
+            if (value > 255 || ++digits > 3)
+                return false;
+        }
+        else if (c == '.')
+        {
+            if (digits == 0 || part == 4)
+                return false;
+            result = (result << 8) | quint32(value);
+            ++part;
+            digits = 0;
+            value = 0;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (part != 4)
+        return false;
+    address = result;
+    return true;
+}
+
+} // namespace
+
+bool ParseIPv4(const QString& text, quint32& address)
+{
+    const QChar* data = text.constData();
+    return ParseDotted(
+        text.size(), [data](int i) { return int(data[i].unicode()); }, address);
+}
+
+bool ParseIPv4(const char* text, int length, quint32& address)
+{
+    if (!text)
+        return false;
+    return ParseDotted(
+        length, [text](int i) { return int(static_cast<unsigned char>(text[i])); }, address);
+}
+
+int ParseIPv4(const char* text, uint8_t out[4])
+{
+    if (!text || !out)
+        return 0;
+    const size_t length = strnlen(text, kMaxAddressText + 1);
+    quint32 address = 0;
+    if (!ParseIPv4(text, int(length), address))
+        return 0;
+    out[0] = uint8_t(address >> 24);
+    out[1] = uint8_t(address >> 16);
+    out[2] = uint8_t(address >> 8);
+    out[3] = uint8_t(address);
+    return 1;
+}
+
+char* FormatIpv4(const uint8_t address[4], char* buffer, size_t size)
+{
+    if (!address || !buffer)
+        return nullptr;
+    char work[16];
+    const int length = std::snprintf(work, sizeof work, "%u.%u.%u.%u", unsigned(address[0]),
+                                     unsigned(address[1]), unsigned(address[2]), unsigned(address[3]));
+    if (length < 0 || size_t(length) >= size)
+        return nullptr;
+    std::memcpy(buffer, work, size_t(length) + 1);
+    return buffer;
+}
