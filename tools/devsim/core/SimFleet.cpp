@@ -142,7 +142,7 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
             error = "device entries must be objects";
             return false;
         }
-        std::string ip = entry.get("ip", AddressAt(base, index)).asString();
+        std::string ip = entry.get("ip", AddressAt(base, count + index)).asString();
         std::string mac = entry.get("mac", MacAt(index + 1)).asString();
         if (!IsLoopback(ip)) {
             error = "device address must be in 127/8: " + ip;
@@ -154,8 +154,14 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
         addDevice(probe.snapshot());
         ++index;
     }
+    {
+        // Check the defaults even when no device is generated.
+        SimDevice probe(makeState("127.0.0.1", "00:00:00:00:00:00"));
+        if (!ApplyObject(probe, defaults, error))
+            return false;
+    }
     for (int i = 0; i < count; ++i) {
-        std::string ip = AddressAt(base, index);
+        std::string ip = AddressAt(base, i);
         if (ip.empty()) {
             error = "address plan leaves 127/8";
             return false;
