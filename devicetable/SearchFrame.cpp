@@ -365,8 +365,7 @@ void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
     m_pModel->SetAllHttpsState(2);
     m_pModel->SetAllHttpsState(0);
     if (event->GetReason() == SearchFinishedEvent::REASON_OVERDUE) {
-        m_pLabelSearchStatus->setText(
-            QStringLiteral("The search did not end in time; the devices found so far are shown."));
+        m_pLabelSearchStatus->setText(GetLangText(307));
         m_pLabelSearchStatus->show();
     }
 }
