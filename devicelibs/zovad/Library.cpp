@@ -87,6 +87,11 @@ void Library::shutdown()
                 t.join();
         }
     m_threads.clear();
+    // Run what the stops queued (socket closes, aborted reads) so that no handler keeps a
+    // session, and through it this library, alive.
+    m_io.restart();
+    for (int i = 0; i < 100 && m_io.poll() > 0; ++i) {
+    }
     m_dispatcher.shutdown();
 }
 

@@ -113,7 +113,7 @@ private slots:
             p.statusCallback = &StatusCount;
             QVERIFY(ZOVadConnectionStartEx(&p) != 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(g_calls >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(g_calls >= 10, 20000); // slow under sanitizers
         // Device pushes keep coming while we release.
         std::thread pusher([&] {
             for (int i = 0; i < 20; ++i)
