@@ -41,17 +41,12 @@ void SimDevice::setOp(const std::string& key, const std::string& value)
 
 bool SimDevice::checkLogin(const std::string& user, const std::string& password)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_state.locked)
-        return false;
-    if (user == m_state.user && password == m_state.password) {
-        m_state.failedLogins = 0;
-        return true;
+    bool match;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        match = user == m_state.user && password == m_state.password;
     }
-    ++m_state.failedLogins;
-    if (m_state.faults.lockoutAfter > 0 && m_state.failedLogins >= m_state.faults.lockoutAfter)
-        m_state.locked = true;
-    return false;
+    return loginAttempt(match);
 }
 
 bool SimDevice::loginAttempt(bool credentialsOk)
