@@ -127,7 +127,7 @@ typedef struct OnvifNetRecord {
     uint8_t ip[4];       /* 4 */
     uint8_t netmask[4];  /* 8 */
     uint8_t gateway[4];  /* 12 */
-    uint8_t reserved16[4];
+    uint8_t dns1[4];     /* 16: first DNS server */
     int32_t port;        /* 20 */
     uint8_t netMode;     /* 24 */
     uint8_t reserved25[3];
@@ -526,6 +526,7 @@ DEVLIB_CHECK_OFFSET(KeyIdRecord, marker, 24);
 DEVLIB_CHECK_SIZE(OnvifNetRecord, 460);
 DEVLIB_CHECK_OFFSET(OnvifNetRecord, netmask, 8);
 DEVLIB_CHECK_OFFSET(OnvifNetRecord, gateway, 12);
+DEVLIB_CHECK_OFFSET(OnvifNetRecord, dns1, 16);
 DEVLIB_CHECK_OFFSET(OnvifNetRecord, port, 20);
 DEVLIB_CHECK_OFFSET(OnvifNetRecord, netMode, 24);
 DEVLIB_CHECK_SIZE(VersionRecord, 700);

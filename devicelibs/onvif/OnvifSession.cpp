@@ -223,8 +223,7 @@ bool OnvifSession::QueryNet(OnvifNetRecord& record)
     std::memcpy(record.ip, st.iface.address, 4);
     ToBytes(MaskOf(st.iface.prefix < 0 ? 0 : st.iface.prefix), record.netmask);
     std::memcpy(record.gateway, st.gateway, 4);
-    // reserved16 carries the first DNS server.
-    std::memcpy(record.reserved16, st.dns, 4);
+    std::memcpy(record.dns1, st.dns, 4);
     record.port = st.httpPort > 0 ? st.httpPort : m_params.port;
     record.netMode = st.iface.dhcp ? 0 : 2;
     std::memset(record.interfaceToken, 0, sizeof record.interfaceToken);
@@ -263,10 +262,10 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
     SoapReply reply;
     if (!dhcp)
     {
-        if (!IsZero(record.reserved16) && (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.reserved16, 4)))
+        if (!IsZero(record.dns1) && (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.dns1, 4)))
         {
             const std::string body = "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual><tt:Type>IPv4</tt:Type>"
-                                     "<tt:IPv4Address>" + FormatIpv4Bytes(record.reserved16) +
+                                     "<tt:IPv4Address>" + FormatIpv4Bytes(record.dns1) +
                                      "</tt:IPv4Address></tds:DNSManual></tds:SetDNS>";
             if (Call("SetDNS", body, true, reply) != CallOk)
                 return false;

@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(Ip(rec.ip), d->ip());
         QCOMPARE(Ip(rec.netmask), std::string("255.0.0.0"));
         QCOMPARE(Ip(rec.gateway), std::string("127.0.0.254"));
-        QCOMPARE(Ip(rec.reserved16), std::string("127.0.0.53"));
+        QCOMPARE(Ip(rec.dns1), std::string("127.0.0.53"));
         QCOMPARE(rec.port, 80);
         QCOMPARE(int(rec.netMode), 2);
         QCOMPARE(QByteArray(rec.interfaceToken), QByteArray("eth0"));
@@ -375,7 +375,7 @@ private slots:
         SetIp(rec.ip, "127.0.9.200");
         SetIp(rec.netmask, "255.255.0.0");
         SetIp(rec.gateway, "127.0.0.1");
-        SetIp(rec.reserved16, "127.0.0.9");
+        SetIp(rec.dns1, "127.0.0.9");
         rec.port = 8081;
         const int reboots = std::atoi(d->op("reboots").c_str());
         QCOMPARE(SetNet(s.handle, rec), 1);
