@@ -1,9 +1,46 @@
 // devsim: fleet files, the control socket's line protocol and the child-process helper.
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "DevsimHarness.h"
+
+namespace {
+
+// One POST on a fresh connection; the HTTP status, or 0 when nothing listens or answers.
+int PostStatus(const std::string& ip, const std::string& path, const std::string& body)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval tv{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(80);
+    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    int status = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string req = "POST " + path + " HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n"
+                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        char buf[64] = {};
+        if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()) && ::recv(fd, buf, 63, 0) > 12
+            && std::strncmp(buf, "HTTP/1.1 ", 9) == 0)
+            status = std::atoi(buf + 9);
+    }
+    ::close(fd);
+    return status;
+}
+
+const char* kOnvifCall =
+    "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
+    "<GetSystemDateAndTime xmlns=\"http://www.onvif.org/ver10/device/wsdl\"/></s:Body></s:Envelope>";
+const char* kApiCall = R"({"data":{"username":"admin"}})";
+
+} // namespace
 
 class TestDevsim : public QObject {
     Q_OBJECT
@@ -101,6 +138,41 @@ private slots:
         QVERIFY(!d.checkLogin("admin", "y"));
         QVERIFY(!d.checkLogin("admin", "Admin1234")); // locked now
         QVERIFY(d.snapshot().locked);
+    }
+
+    // A --no-<side> leaves that side out: the ready line names the sides running, and the web
+    // port answers only for those left in.
+    void sidesLeftOut_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("sides");
+        QTest::addColumn<int>("onvifStatus");
+        QTest::addColumn<int>("apiStatus");
+        QTest::newRow("http only") << "127.44.1.1" << QStringList{"--no-zovad", "--no-onvif", "--no-multidev"} << "http" << 404 << 200;
+        QTest::newRow("zovad only") << "127.44.2.1" << QStringList{"--no-onvif", "--no-multidev", "--no-http"} << "zovad" << 0 << 0;
+        QTest::newRow("none") << "127.44.3.1" << QStringList{"--no-zovad", "--no-onvif", "--no-multidev", "--no-http"} << "" << 0 << 0;
+    }
+    void sidesLeftOut()
+    {
+        QFETCH(QString, base);
+        QFETCH(QStringList, flags);
+        QFETCH(QString, sides);
+        QFETCH(int, onvifStatus);
+        QFETCH(int, apiStatus);
+        std::vector<std::string> args{"--count", "2", "--base-ip", base.toStdString(), "--zovad-port", "36998"};
+        for (const QString& f : flags)
+            args.push_back(f.toStdString());
+        DevsimProcess proc;
+        std::string error;
+        QVERIFY2(proc.start(QCoreApplication::applicationDirPath().toStdString() + "/devsim", args, error),
+                 error.c_str());
+        const QString ready = QString::fromStdString(proc.readyLine());
+        const int from = ready.indexOf("sides:") + 6, to = ready.indexOf(", control");
+        QVERIFY2(from >= 6 && to >= from, qPrintable(ready));
+        QCOMPARE(ready.mid(from, to - from).trimmed(), sides);
+        QCOMPARE(PostStatus(base.toStdString(), "/onvif/device_service", kOnvifCall), onvifStatus);
+        QCOMPARE(PostStatus(base.toStdString(), "/API/Web/Login/Challenge", kApiCall), apiStatus);
     }
 };
 

@@ -128,7 +128,10 @@ int main(int argc, char** argv)
     std::cout << "devsim ready: " << fleet.size() << " devices";
     if (fleet.size())
         std::cout << " from " << fleet.devices().front()->ip();
-    std::cout << ", sides: " << AvailableSides();
+    // The sides running, not those compiled in: a --no-<side> must show here.
+    std::cout << ", sides:";
+    for (const auto& side : running)
+        std::cout << " " << side->name();
     if (controlPort >= 0)
         std::cout << ", control 127.0.0.1:" << control.port();
     std::cout << std::endl;

@@ -5,7 +5,7 @@
 //   });
 //
 // Session routes run only with a live session (Cookie and X-csrftoken of a login); the others
-// run for anyone. Handlers run on the side's threads, one request of a connection at a time.
+// run for anyone. Handlers run on the web server's threads, one request of a connection at a time.
 #pragma once
 
 #include <functional>
@@ -15,16 +15,13 @@
 
 #include <json/value.h>
 
+#include "SimWebRequest.h"
+
 class SimDevice;
 class SimHttpDevice;
 
-struct HttpRequest {
-    std::string method;
-    std::string path;
-    std::map<std::string, std::string> headers; // lower-case names
-    std::string body;
-    bool https = false;
-};
+// method, path, lower-case headers, body, https
+using HttpRequest = SimWebRequest;
 
 struct HttpResponse {
     int status = 200;

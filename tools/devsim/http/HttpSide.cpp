@@ -1,17 +1,15 @@
 #include "HttpSide.h"
 
-#include <asio.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
-#include <vector>
 
+#include "SimDevice.h"
 #include "SimFleet.h"
-#include "SimHttpServer.h"
+#include "SimHttpApi.h"
 #include "SimTls.h"
+#include "SimWebServer.h"
 
 namespace {
 
@@ -43,35 +41,40 @@ public:
                 return false;
             }
         }
-        m_io = std::make_unique<asio::io_context>();
-        m_server = std::make_unique<SimHttpServer>(*m_io, fleet, *m_tls);
-        if (!m_server->start(error))
+        m_api = std::make_unique<SimHttpApi>(fleet);
+        m_web = SimWebServer::ForFleet(fleet);
+        SimWebServer::Mount m;
+        m.prefix = "/API/";
+        m.plain = [](const SimDeviceState& s) { return s.http; };
+        m.tls = [](const SimDeviceState& s) { return s.https; };
+        SimTls* tls = m_tls.get();
+        m.tlsContext = [tls](const SimDevice& d) { return tls->contextFor(d.ip(), d.op("tls.untrusted") == "1"); };
+        SimHttpApi* api = m_api.get();
+        m.handler = [api](const std::shared_ptr<SimDevice>& d, const SimWebRequest& r) { return api->handle(d, r); };
+        m_mount = m_web->mount(std::move(m), error);
+        if (!m_mount) {
+            error = "http: " + error;
+            stop();
             return false;
-        const unsigned threads = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
-        for (unsigned i = 0; i < threads; ++i)
-            m_threads.emplace_back([this] { m_io->run(); });
+        }
         return true;
     }
 
     void stop() override
     {
-        if (!m_io)
-            return;
-        asio::post(*m_io, [this] { m_server->close(); });
-        m_io->stop();
-        for (auto& t : m_threads)
-            t.join();
-        m_threads.clear();
-        m_server.reset();
-        m_io.reset();
+        if (m_web && m_mount)
+            m_web->unmount(m_mount);
+        m_mount = 0;
+        m_web.reset();
+        m_api.reset();
         m_tls.reset();
     }
 
 private:
     std::unique_ptr<SimTls> m_tls;
-    std::unique_ptr<asio::io_context> m_io;
-    std::unique_ptr<SimHttpServer> m_server;
-    std::vector<std::thread> m_threads;
+    std::unique_ptr<SimHttpApi> m_api;
+    std::shared_ptr<SimWebServer> m_web;
+    int m_mount = 0;
 };
 
 } // namespace

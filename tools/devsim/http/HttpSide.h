@@ -1,6 +1,7 @@
-// devsim's HTTP side: each device's HTTP JSON interface, plain on its web port and TLS on its
-// HTTPS port, with the multi-device library's login, the logout and the transfer keys. Later
-// endpoints are added to the route table (HttpRoutes.h).
+// devsim's HTTP side: each device's HTTP JSON interface under /API/, plain on its web port and TLS
+// on its HTTPS port, with the multi-device library's login, the logout and the transfer keys. The
+// listeners are the fleet's SimWebServer, shared with the ONVIF side. Later endpoints are added to
+// the route table (HttpRoutes.h).
 #pragma once
 
 #include <memory>

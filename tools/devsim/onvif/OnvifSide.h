@@ -1,4 +1,5 @@
-// devsim's ONVIF side: WS-Discovery responder and the device service of every device with onvif on.
+// devsim's ONVIF side: WS-Discovery responder and the device service (under /onvif/ on each device's
+// web port, through the fleet's SimWebServer) of every device with onvif on.
 #pragma once
 
 #include <memory>

@@ -269,7 +269,7 @@ std::string SimOnvifService::newDigestNonce(const std::shared_ptr<SimDevice>& de
 }
 
 SimOnvifService::Auth SimOnvifService::checkDigest(const std::shared_ptr<SimDevice>& device,
-                                                   const SimHttpRequest& request)
+                                                   const SimWebRequest& request)
 {
     auto it = request.headers.find("authorization");
     if (it == request.headers.end() || it->second.compare(0, 7, "Digest ") != 0)
@@ -305,12 +305,12 @@ SimHttpResponse SimOnvifService::digestChallenge(const std::shared_ptr<SimDevice
     return r;
 }
 
-SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device, const SimHttpRequest& request)
+SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)
 {
     const SimDeviceState s = device->snapshot();
     if (s.faults.silence)
         return SimHttpResponse{0, {}, {}, true};
-    if (request.method != "POST" || request.target.compare(0, 7, "/onvif/") != 0) {
+    if (request.method != "POST" || request.path.compare(0, 7, "/onvif/") != 0) {
         SimHttpResponse r;
         r.status = 404;
         r.body = "not found";

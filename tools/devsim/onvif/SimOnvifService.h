@@ -12,15 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "SimWebRequest.h"
+
 class SimDevice;
 class SimFleet;
-
-struct SimHttpRequest {
-    std::string method;
-    std::string target;
-    std::map<std::string, std::string> headers; // lower-case names
-    std::string body;
-};
 
 struct SimHttpResponse {
     int status = 200;
@@ -39,14 +34,14 @@ class SimOnvifService {
 public:
     explicit SimOnvifService(SimFleet& fleet);
 
-    SimHttpResponse handle(const std::shared_ptr<SimDevice>& device, const SimHttpRequest& request);
-    // Set when a call moved the device's address or web port; the server rebinds after replying.
+    SimHttpResponse handle(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request);
+    // Called when a call moved the device's address or web port, before the reply goes out.
     std::function<void(const std::shared_ptr<SimDevice>&)> onEndpointChanged;
 
 private:
     enum class Auth { Ok, Challenge, Rejected };
     Auth checkUsernameToken(const std::shared_ptr<SimDevice>& device, const std::string& body);
-    Auth checkDigest(const std::shared_ptr<SimDevice>& device, const SimHttpRequest& request);
+    Auth checkDigest(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request);
     SimHttpResponse digestChallenge(const std::shared_ptr<SimDevice>& device);
     std::string newDigestNonce(const std::shared_ptr<SimDevice>& device);
     bool rememberNonce(const std::shared_ptr<SimDevice>& device, const std::string& nonce);

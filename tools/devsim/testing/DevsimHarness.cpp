@@ -110,6 +110,7 @@ bool DevsimProcess::start(const std::string& binary, const std::vector<std::stri
         }
         text.append(buf, size_t(n));
     }
+    m_ready = text.substr(0, text.find('\n'));
     size_t pos = text.find("control 127.0.0.1:");
     if (pos == std::string::npos) {
         error = "no control port in: " + text;

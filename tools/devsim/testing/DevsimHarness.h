@@ -49,6 +49,8 @@ public:
     std::string command(const std::string& line);
     Json::Value getDevice(const std::string& key);
     uint16_t controlPort() const { return m_port; }
+    // "devsim ready: ..., sides: zovad http, control 127.0.0.1:PORT"
+    const std::string& readyLine() const { return m_ready; }
     pid_t pid() const { return m_pid; }
 
 private:
@@ -57,4 +59,5 @@ private:
     int m_control = -1;
     uint16_t m_port = 0;
     std::string m_pending;
+    std::string m_ready;
 };
