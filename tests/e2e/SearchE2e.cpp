@@ -60,8 +60,7 @@ bool SearchE2e::Start(int count, const std::string &baseIp, Reach reach, std::st
     const int zovadPort = qEnvironmentVariableIntValue("ZOVAD_DISCOVERY_PORT");
     if (zovadPort > 0 && zovadPort < 65536)
         options.zovadPort = uint16_t(zovadPort);
-    SideSelection sides;
-    sides.http = false; // the searches need no web interface
+    SideSelection sides; // every side, as one devsim runs them
     if (!m_sim->start(options, sides, error))
         return false;
 
