@@ -249,7 +249,7 @@ private slots:
 
         MultidevLogin login;
         const Json::Value r = login.login(ip, rec.port);
-        QCOMPARE(r["status"].asString(), std::string("success"));
+        QCOMPARE(QString::fromStdString(r["status"].asString()), QString("success"));
         QCOMPARE(r["info"]["port"].asInt(), 80);
         QCOMPARE(r["info"]["is_https"].asBool(), false);
 
@@ -321,7 +321,7 @@ private slots:
 
         QCOMPARE(PostStatus(ip, 80, "/API/Web/Login/Challenge", kApiCall), 0);
         MultidevLogin login;
-        QCOMPARE(login.login(ip, 8081)["status"].asString(), std::string("success"));
+        QCOMPARE(QString::fromStdString(login.login(ip, 8081)["status"].asString()), QString("success"));
         OnvifSession again;
         again.start(ip, 8081);
         QCOMPARE(again.status.wait(5000), 101);
