@@ -51,10 +51,13 @@ int Library::nextHandle()
     return h > 0 ? h : 0; // after 1.8 billion handles the library stops handing out new ones
 }
 
-void Library::add(int handle, std::shared_ptr<Work> work)
+bool Library::add(int handle, std::shared_ptr<Work> work)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed)
+        return false;
     m_work[handle] = std::move(work);
+    return true;
 }
 
 std::shared_ptr<Work> Library::take(int handle)
@@ -73,6 +76,7 @@ void Library::shutdown()
     std::map<int, std::shared_ptr<Work>> work;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
         work.swap(m_work);
     }
     for (auto& w : work)

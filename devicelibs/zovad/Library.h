@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "CallbackDispatcher.h"
@@ -23,6 +24,33 @@ class Work {
 public:
     virtual ~Work() = default;
     virtual void stop() = 0;
+};
+
+// Posts made from outside the io threads. Once closed nothing more is queued, so the drain at
+// release sees every handler that could keep a session (and through it the library) alive.
+class PostGate {
+public:
+    template <typename Executor, typename F>
+    bool post(const Executor& ex, F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed)
+            return false;
+        asio::post(ex, std::forward<F>(f));
+        return true;
+    }
+    // Queues f as the last post; any later one is refused.
+    template <typename Executor, typename F>
+    void postLast(const Executor& ex, F&& f)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        asio::post(ex, std::forward<F>(f));
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_closed = false;
 };
 
 class Library {
@@ -40,7 +68,8 @@ public:
     const Settings& settings() const { return m_settings; }
 
     static int nextHandle();
-    void add(int handle, std::shared_ptr<Work> work);
+    // False once a release began: the caller must not start the work.
+    bool add(int handle, std::shared_ptr<Work> work);
     template <typename T>
     std::shared_ptr<T> find(int handle)
     {
@@ -60,6 +89,7 @@ private:
     devlib::CallbackDispatcher m_dispatcher;
     std::mutex m_mutex;
     std::map<int, std::shared_ptr<Work>> m_work;
+    bool m_closed = false;
 };
 
 } // namespace zovad

@@ -41,7 +41,7 @@ bool Search::openSocket()
 void Search::startLan()
 {
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self] {
+    m_posts.post(m_strand, [this, self] {
         if (!openSocket()) {
             end();
             return;
@@ -54,7 +54,7 @@ void Search::startLan()
 void Search::startRange(uint32_t first, uint32_t last)
 {
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self, first, last] {
+    m_posts.post(m_strand, [this, self, first, last] {
         m_range = true;
         m_next = first;
         m_last = last;
@@ -69,7 +69,7 @@ void Search::startRange(uint32_t first, uint32_t last)
 void Search::endAtOnce()
 {
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self] { end(); });
+    m_posts.post(m_strand, [this, self] { end(); });
 }
 
 void Search::sendProbe(const asio::ip::udp::endpoint& to, uint32_t ifaceAddr, bool multicast)
@@ -179,7 +179,7 @@ void Search::stop()
 {
     m_gate->close();
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self] {
+    m_posts.postLast(m_strand, [this, self] {
         m_ended = true;
         asio::error_code ec;
         m_probeTimer.cancel();

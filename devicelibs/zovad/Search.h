@@ -51,6 +51,7 @@ private:
     asio::steady_timer m_probeTimer;
     asio::steady_timer m_endTimer;
     std::shared_ptr<devlib::CallbackGate> m_gate = std::make_shared<devlib::CallbackGate>();
+    PostGate m_posts;
     std::vector<uint8_t> m_probe;
     std::set<std::string> m_seen;
     uint64_t m_next = 0, m_last = 0;

@@ -37,7 +37,7 @@ Session::~Session() { devlib::SecureWipe(m_params.password); }
 void Session::start()
 {
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self] {
+    m_posts.post(m_strand, [this, self] {
         asio::error_code ec;
         auto address = asio::ip::make_address_v4(m_params.ip, ec);
         if (ec) {
@@ -59,7 +59,7 @@ void Session::stop()
     m_finished = true;
     m_gate->close();
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self] {
+    m_posts.postLast(m_strand, [this, self] {
         m_state = State::Closed;
         m_open = false;
         asio::error_code ec;
@@ -350,8 +350,10 @@ bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& sta
         return false;
     auto pending = std::make_shared<Pending>();
     auto self = shared_from_this();
-    asio::post(m_strand, [this, self, type, pending, p = std::move(payload)]() mutable {
+    auto p = std::make_shared<std::vector<uint8_t>>(std::move(payload));
+    bool queued = m_posts.post(m_strand, [this, self, type, pending, p] {
         if (m_state != State::Open) {
+            devlib::SecureWipe(p->data(), p->size());
             std::lock_guard<std::mutex> lock(pending->mutex);
             pending->done = true;
             pending->cv.notify_all();
@@ -361,12 +363,16 @@ bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& sta
         TlvWriter w;
         w.u32(tReqId, id);
         std::vector<uint8_t> body = w.take();
-        body.insert(body.end(), p.begin(), p.end());
-        devlib::SecureWipe(p.data(), p.size());
+        body.insert(body.end(), p->begin(), p->end());
+        devlib::SecureWipe(p->data(), p->size());
         m_pending[id] = pending;
         send(m_channel.seal(type, 0, body));
         devlib::SecureWipe(body.data(), body.size());
     });
+    if (!queued) { // stopped meanwhile
+        devlib::SecureWipe(p->data(), p->size());
+        return false;
+    }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(pending->mutex);
     while (!pending->done) {

@@ -85,6 +85,7 @@ private:
     asio::ip::tcp::socket m_socket;
     asio::steady_timer m_timer;
     std::shared_ptr<devlib::CallbackGate> m_gate = std::make_shared<devlib::CallbackGate>();
+    PostGate m_posts;
 
     // strand-only
     State m_state = State::Connecting;

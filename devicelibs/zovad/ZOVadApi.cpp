@@ -82,7 +82,8 @@ int ZOVadSearchDev(const SearchDevParam* param)
         return 0;
     int handle = Library::nextHandle();
     auto search = std::make_shared<Search>(lib, handle, param->callback, param->user, param->kind);
-    lib->add(handle, search);
+    if (!lib->add(handle, search))
+        return 0;
     search->startLan();
     return 1;
 }
@@ -94,7 +95,8 @@ int ZOVadSearchDevPoint2Point(const SearchDevP2PParam* param)
         return 0;
     int handle = Library::nextHandle();
     auto search = std::make_shared<Search>(lib, handle, param->callback, param->user, param->mode);
-    lib->add(handle, search);
+    if (!lib->add(handle, search))
+        return 0;
     uint8_t a[4], b[4];
     if (!ParseIpv4(param->startIp, sizeof param->startIp, a) || !ParseIpv4(param->stopIp, sizeof param->stopIp, b)) {
         search->endAtOnce();
@@ -134,7 +136,8 @@ int ZOVadConnectionStartEx(const ConnectParam* param)
     if (missing)
         p.ip = "0.0.0.0."; // refused at start: reported as 103 through the callback
     auto session = std::make_shared<Session>(lib, handle, std::move(p));
-    lib->add(handle, session);
+    if (!lib->add(handle, session))
+        return 0;
     session->start();
     Trace("session %#x started", unsigned(handle));
     return handle;
@@ -148,8 +151,8 @@ int ZOVadConnectionStop(int* handle)
     auto work = lib->take(*handle);
     auto session = std::dynamic_pointer_cast<Session>(work);
     if (!session) {
-        if (work)
-            lib->add(*handle, work); // not a session handle: leave it alone
+        if (work && !lib->add(*handle, work)) // not a session handle: leave it alone
+            work->stop();                     // unless a release already ended the others
         return 0;
     }
     session->stop();
@@ -309,7 +312,8 @@ int ZOVadStartRemoteUpgrade(int handle, const RemoteUpgradeParam* param)
     if (!up)
         return 0;
     auto upgrade = std::make_shared<Upgrade>(lib, session, param->callback, param->user, param->type);
-    lib->add(up, upgrade);
+    if (!lib->add(up, upgrade))
+        return 0;
     upgrade->start(param->path ? std::string(param->path, strnlen(param->path, 4096)) : std::string());
     return up;
 }
@@ -322,8 +326,8 @@ int ZOVadStopRemoteUpgrade(int* handle)
     auto work = lib->take(*handle);
     auto upgrade = std::dynamic_pointer_cast<Upgrade>(work);
     if (!upgrade) {
-        if (work)
-            lib->add(*handle, work);
+        if (work && !lib->add(*handle, work))
+            work->stop(); // a release began meanwhile and missed it
         return 0;
     }
     upgrade->stop();
@@ -397,7 +401,8 @@ int ZOVadStartSavePasword(const SavePasswordParam* param)
     if (!handle)
         return 0;
     auto session = std::make_shared<Session>(lib, handle, std::move(p));
-    lib->add(handle, session);
+    if (!lib->add(handle, session))
+        return 0;
     session->start();
     return handle;
 }
