@@ -1,5 +1,6 @@
 #include "ZovadDevice.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -10,8 +11,20 @@
 
 namespace devsim {
 
+namespace {
+
+uint32_t LoginIterations()
+{
+    const char* env = std::getenv("DEVSIM_ZOVAD_ITER");
+    const long v = env ? std::strtol(env, nullptr, 10) : 0;
+    return v >= 1 && v <= 1000000 ? uint32_t(v) : 10000;
+}
+
+} // namespace
+
 ZovadDevice::ZovadDevice(std::shared_ptr<SimDevice> device) : m_device(std::move(device))
 {
+    m_keys.iterations = LoginIterations();
     devlib::X25519Generate(m_keys.pair);
     devlib::RandomBytes(m_keys.salt.data(), m_keys.salt.size());
 }

@@ -17,7 +17,7 @@ namespace devsim {
 struct ZovadKeys {
     devlib::X25519KeyPair pair;            // long-term key for the network change
     std::array<uint8_t, 16> salt{};
-    uint32_t iterations = 10000;
+    uint32_t iterations = 10000;           // DEVSIM_ZOVAD_ITER overrides
     std::string keyFor;                    // password the cached key belongs to
     std::array<uint8_t, 32> passwordKey{};
     std::array<uint8_t, 16> pendingNonce{}; // device nonce of the last key request
