@@ -1,9 +1,11 @@
 #include "ZovadTestUtil.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 void StatusRecorder::Callback(int code, void* user)
 {
@@ -82,4 +84,20 @@ std::string UniqueBase(int salt)
 uint16_t UniquePort(int salt)
 {
     return uint16_t(36000 + (unsigned(getpid()) * 13u + unsigned(salt) * 17u) % 20000);
+}
+
+int OpenEventQueues()
+{
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
+    while (dirent* e = readdir(dir)) {
+        char link[64] = {};
+        const std::string path = std::string("/proc/self/fd/") + e->d_name;
+        if (readlink(path.c_str(), link, sizeof link - 1) > 0 && std::strcmp(link, "anon_inode:[eventpoll]") == 0)
+            ++n;
+    }
+    closedir(dir);
+    return n;
 }

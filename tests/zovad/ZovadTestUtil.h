@@ -42,3 +42,8 @@ uint16_t UniquePort(int salt);
 // them on a port of the test's own; call before ZOVadInit.
 bool StartFleet(DevsimHarness& sim, int count, const std::string& base, uint16_t port, std::string& error,
                 int notActivatedEvery = 0);
+
+// Event queues (epoll instances) the process holds open. The library's socket threads own
+// one while it runs; it closes only when nothing keeps the library alive, so the count
+// coming back to its value before ZOVadInit shows that no session outlived ZOVadRelease.
+int OpenEventQueues();

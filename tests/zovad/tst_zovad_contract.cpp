@@ -53,6 +53,7 @@ void StatusCount(int, void*) { ++g_calls; }
 class TestZovadContract : public QObject {
     Q_OBJECT
     DevsimHarness m_sim;
+    int m_queuesBefore = 0;
 
 private slots:
     void initTestCase()
@@ -62,7 +63,11 @@ private slots:
         setenv("ZOVAD_HEARTBEAT_MS", "100", 1);
     }
     void cleanupTestCase() { m_sim.stop(); }
-    void init() { ZOVadInit(); }
+    void init()
+    {
+        m_queuesBefore = OpenEventQueues();
+        ZOVadInit();
+    }
     void cleanup() { ZOVadRelease(); }
 
     void releaseDuringSearchSilencesIt()
@@ -122,7 +127,44 @@ private slots:
         ZOVadRelease();
         pusher.join();
         int at = g_calls;
+        QTRY_COMPARE_WITH_TIMEOUT(OpenEventQueues(), m_queuesBefore, 3000);
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        QCOMPARE(g_calls.load(), at);
+    }
+
+    void releaseMidLoginLeavesNothing_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("before any connect") << 0;
+        QTest::newRow("during the key exchange") << 15;
+        QTest::newRow("while the logins answer") << 120;
+        QTest::newRow("after the first logins") << -1;
+    }
+
+    void releaseMidLoginLeavesNothing()
+    {
+        // A release at any stage of the logins ends every session: nothing stays queued that
+        // keeps one (and the library with it) alive, and no callback comes afterwards.
+        QFETCH(int, waitMs);
+        g_calls = 0;
+        for (int i = 20; i < 50; ++i) {
+            const std::string ip = m_sim.device(size_t(i))->ip();
+            ConnectParam p{};
+            p.ip = ip.c_str();
+            p.port = 9000;
+            p.userName = "admin";
+            p.password = i % 3 ? "Admin1234" : "wrong";
+            p.statusCallback = &StatusCount;
+            QVERIFY(ZOVadConnectionStartEx(&p) != 0);
+        }
+        if (waitMs < 0)
+            QTRY_VERIFY_WITH_TIMEOUT(g_calls >= 3, 20000);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        ZOVadRelease();
+        const int at = g_calls;
+        QTRY_COMPARE_WITH_TIMEOUT(OpenEventQueues(), m_queuesBefore, 3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         QCOMPARE(g_calls.load(), at);
     }
 
