@@ -125,7 +125,8 @@ void TestMultidevSearch::stopWhileResultsArrive()
             QThread::usleep(2000); // a slow receiver keeps a result in flight
         };
         const int task = lk_start_multi_search(kSearch, &Collector::Callback, &c);
-        QVERIFY(c.waitFor([&] { return c.texts() >= size_t(round + 1); }, 5000));
+        QVERIFY2(c.waitFor([&] { return c.texts() >= size_t(round + 1); }, 5000),
+                 qPrintable(QString("round %1: %2 results, %3 ends").arg(round).arg(c.texts()).arg(c.ends())));
         lk_stop_multi_search(task);
         stopped = true;
         QThread::msleep(round == 4 ? 1200 : 50);
