@@ -4,12 +4,21 @@
 
 namespace devlib {
 
-bool CallbackGate::enter()
+void CallbackGate::open()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_cv.notify_all();
+}
+
+bool CallbackGate::enter()
+{
+    const auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait(lock, [this] { return m_open || m_closed; });
     if (m_closed)
         return false;
-    m_inFlight.push_back(std::this_thread::get_id());
+    m_inFlight.push_back(self);
     return true;
 }
 
@@ -22,10 +31,21 @@ void CallbackGate::leave()
     m_cv.notify_all();
 }
 
+bool CallbackGate::call(const std::function<void()>& f)
+{
+    if (!enter())
+        return false;
+    f();
+    leave();
+    return true;
+}
+
 void CallbackGate::close()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_closed = true;
+    // Wakes entries still waiting on a held gate: they give up.
+    m_cv.notify_all();
     const auto self = std::this_thread::get_id();
     m_cv.wait(lock, [&] {
         return std::all_of(m_inFlight.begin(), m_inFlight.end(),

@@ -102,7 +102,7 @@ int LoginDevice::StartLogin(const WrapperLoginParam& param)
     }
     auto self = shared_from_this();
     IoEngine::Instance().RunOnWorker([self, attempt] { self->Run(attempt); });
-    attempt->gate.Open();
+    attempt->gate.open();
     return 0;
 }
 
@@ -130,7 +130,7 @@ void LoginDevice::Run(const std::shared_ptr<Attempt>& attempt)
         return;
     }
     // The attempt stays current while the program is called, so a logout meanwhile waits for it.
-    attempt->gate.Call([&] { attempt->callback(reply.c_str(), attempt->user); });
+    attempt->gate.call([&] { attempt->callback(reply.c_str(), attempt->user); });
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_attempt == attempt)
         m_attempt.reset();
@@ -173,7 +173,7 @@ void LoginDevice::Logout()
     }
     if (attempt) {
         attempt->cancel.store(true);
-        attempt->gate.Close();
+        attempt->gate.close();
     }
     if (session.open)
         PostLogout(session);

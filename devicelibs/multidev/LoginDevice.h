@@ -47,7 +47,7 @@ private:
         DevLibLoginResultCallback callback = nullptr;
         void* user = nullptr;
         std::atomic<bool> cancel{false};
-        CallbackGate gate;
+        devlib::CallbackGate gate{devlib::CallbackGate::Start::Held};
     };
 
     void Run(const std::shared_ptr<Attempt>& attempt);

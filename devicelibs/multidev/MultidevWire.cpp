@@ -1,6 +1,7 @@
 #include "MultidevWire.h"
 
 #include "MultidevCrypto.h"
+#include "Ipv4Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -178,28 +179,10 @@ std::string WriteJson(const Json::Value& value)
 
 bool ParseIpv4(const std::string& text, uint32_t& address)
 {
-    uint32_t result = 0;
-    size_t i = 0;
-    for (int parts = 0; parts < 4; ++parts) {
-        if (parts > 0) {
-            if (i >= text.size() || text[i] != '.')
-                return false;
-            ++i;
-        }
-        const size_t start = i;
-        uint32_t part = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 4) {
-            part = part * 10 + static_cast<uint32_t>(text[i] - '0');
-            ++i;
-        }
-        const size_t digits = i - start;
-        if (digits == 0 || digits > 3 || part > 255 || (digits > 1 && text[start] == '0'))
-            return false;
-        result = (result << 8) | part;
-    }
-    if (i != text.size())
+    uint8_t b[4];
+    if (!devlib::ParseIpv4(text.data(), text.size(), b))
         return false;
-    address = result;
+    address = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
     return true;
 }
 

@@ -34,7 +34,7 @@ int UdpTask::Start(const std::shared_ptr<UdpTask>& task)
         task->Receive();
         task->Begin();
     });
-    task->m_gate.Open();
+    task->m_gate.open();
     return handle;
 }
 
@@ -43,7 +43,7 @@ void UdpTask::Stop(int handle, Type a, Type b)
     auto task = Table().Find(handle);
     if (!task || (task->m_type != a && task->m_type != b))
         return;
-    task->m_gate.Close();
+    task->m_gate.close();
     asio::post(task->m_context, [task] { task->Finish(); });
 }
 
@@ -79,7 +79,7 @@ void UdpTask::Deliver(const char* text)
 {
     if (m_finished)
         return;
-    m_gate.Call([&] { m_callback(text, m_user); });
+    m_gate.call([&] { m_callback(text, m_user); });
 }
 
 void UdpTask::SendTo(const std::string& frame, const asio::ip::udp::endpoint& to)

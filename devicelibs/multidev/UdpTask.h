@@ -57,7 +57,7 @@ private:
     void* const m_user;
     int m_handle = 0;
     bool m_finished = false;
-    CallbackGate m_gate;
+    devlib::CallbackGate m_gate{devlib::CallbackGate::Start::Held};
     asio::ip::udp::socket m_socket;
     asio::ip::udp::endpoint m_from;
     std::array<char, 65536> m_buffer;

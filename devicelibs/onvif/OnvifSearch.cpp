@@ -104,7 +104,7 @@ void OnvifSearch::Start()
 
 void OnvifSearch::Stop()
 {
-    m_gate.Close();
+    m_gate.close();
     m_io.stop();
 }
 
@@ -115,7 +115,7 @@ void OnvifSearch::Join()
 
 void OnvifSearch::Deliver(const SdkSearchRecord* record)
 {
-    if (!m_params.callback || !m_gate.Enter())
+    if (!m_params.callback || !m_gate.enter())
         return;
     if (record)
     {
@@ -127,7 +127,7 @@ void OnvifSearch::Deliver(const SdkSearchRecord* record)
     {
         m_params.callback(nullptr, m_params.user);
     }
-    m_gate.Leave();
+    m_gate.leave();
 }
 
 void OnvifSearch::Run()
@@ -210,7 +210,7 @@ void OnvifSearch::Receive()
                                             }
                                         }
                                     }
-                                    if (!m_gate.IsClosed())
+                                    if (!m_gate.closed())
                                         Receive();
                                 });
 }

@@ -52,10 +52,11 @@ private:
     void Run();
     void SendProbes();
     void Receive();
+    // Only on the search's own thread (in m_io.run() and after it), so callbacks never overlap.
     void Deliver(const SdkSearchRecord* record);
 
     Params m_params;
-    CallbackGate m_gate;
+    devlib::CallbackGate m_gate;
     asio::io_context m_io;
     asio::ip::udp::socket m_socket;
     asio::steady_timer m_probeTimer;

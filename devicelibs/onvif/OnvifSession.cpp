@@ -77,7 +77,7 @@ void OnvifSession::Start()
 void OnvifSession::Stop()
 {
     m_cancelled = true;
-    m_gate.Close();
+    m_gate.close();
 }
 
 void OnvifSession::Join()
@@ -94,10 +94,10 @@ void OnvifSession::RunLogin()
 
 void OnvifSession::Report(int code)
 {
-    if (!m_params.callback || !m_gate.Enter())
+    if (!m_params.callback || !m_gate.enter())
         return;
     m_params.callback(code, m_params.user_ptr);
-    m_gate.Leave();
+    m_gate.leave();
 }
 
 std::string OnvifSession::Url() const

@@ -72,6 +72,7 @@ private:
 
     void RunLogin();
     int Login();
+    // Once, from the login thread.
     void Report(int code);
     CallResult Call(const char* action, const std::string& body, bool authenticated, SoapReply& reply);
     bool ReadNetState(NetState& state, const char* preferredToken);
@@ -79,7 +80,7 @@ private:
 
     Params m_params;
     std::atomic<bool> m_cancelled{false};
-    CallbackGate m_gate;
+    devlib::CallbackGate m_gate;
     std::mutex m_callMutex; // one request at a time on the connection context
     OnvifHttp m_http;
     std::atomic<long> m_clockOffset{0};

@@ -5,6 +5,7 @@
 
 #include "BoundedText.h"
 #include "ByteOrder.h"
+#include "Ipv4Text.h"
 #include "Tlv.h"
 
 namespace zovad {
@@ -129,30 +130,8 @@ const ParamShape* FindParam(int32_t type)
 
 bool ParseIpv4(const char* text, size_t maxLen, uint8_t out[4])
 {
-    if (!text)
-        return false;
-    size_t len = strnlen(text, maxLen);
-    uint8_t tmp[4];
-    size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (pos >= len || text[pos] != '.')
-                return false;
-            ++pos;
-        }
-        size_t start = pos;
-        unsigned value = 0;
-        while (pos < len && text[pos] >= '0' && text[pos] <= '9' && pos - start < 3)
-            value = value * 10 + unsigned(text[pos++] - '0');
-        size_t digits = pos - start;
-        if (digits == 0 || value > 255 || (digits > 1 && text[start] == '0'))
-            return false;
-        tmp[part] = uint8_t(value);
-    }
-    if (pos != len)
-        return false;
-    std::memcpy(out, tmp, 4);
-    return true;
+    // Record fields may fill their width without a terminator.
+    return text && devlib::ParseIpv4(text, strnlen(text, maxLen), out);
 }
 
 std::string FormatIpv4(const uint8_t a[4])
