@@ -1,39 +1,12 @@
 // devsim: fleet files, the control socket's line protocol and the child-process helper.
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "DevsimHarness.h"
+#include "HttpProbe.h"
 
 namespace {
-
-// One POST on a fresh connection; the HTTP status, or 0 when nothing listens or answers.
-int PostStatus(const std::string& ip, const std::string& path, const std::string& body)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval tv{3, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(80);
-    ::inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-    int status = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        const std::string req = "POST " + path + " HTTP/1.1\r\nHost: " + ip + "\r\nConnection: close\r\n"
-                                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        char buf[64] = {};
-        if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == ssize_t(req.size()) && ::recv(fd, buf, 63, 0) > 12
-            && std::strncmp(buf, "HTTP/1.1 ", 9) == 0)
-            status = std::atoi(buf + 9);
-    }
-    ::close(fd);
-    return status;
-}
 
 const char* kOnvifCall =
     "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
@@ -171,8 +144,8 @@ private slots:
         const int from = ready.indexOf("sides:") + 6, to = ready.indexOf(", control");
         QVERIFY2(from >= 6 && to >= from, qPrintable(ready));
         QCOMPARE(ready.mid(from, to - from).trimmed(), sides);
-        QCOMPARE(PostStatus(base.toStdString(), "/onvif/device_service", kOnvifCall), onvifStatus);
-        QCOMPARE(PostStatus(base.toStdString(), "/API/Web/Login/Challenge", kApiCall), apiStatus);
+        QCOMPARE(PostStatus(base.toStdString(), 80, "/onvif/device_service", kOnvifCall), onvifStatus);
+        QCOMPARE(PostStatus(base.toStdString(), 80, "/API/Web/Login/Challenge", kApiCall), apiStatus);
     }
 };
 
