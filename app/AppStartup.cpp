@@ -1,7 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/MainFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "app/ShellEdition.h"
 #include "app/TitleBarFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QFileDialog>
 #include <QVBoxLayout>

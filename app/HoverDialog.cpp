@@ -1,7 +1,7 @@
 #include "app/HoverDialog.h"
 
 #include "app/HoverButton.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "app/InitPwdBox.h"
 
-#include "app/core/LKAppSetting.h"
-#include "app/core/LanguageTable.h"
+#include "core/LKAppSetting.h"
+#include "core/LanguageTable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "app/BaseDialog.h"
 #include "app/MessageSink.h"
 #include "app/ShellEdition.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -5,8 +5,8 @@
 #include "app/ShellEdition.h"
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
-#include "devicetable/SearchFrame.h"
+#include "core/LKAppSetting.h"
+#include "pages/search/SearchFrame.h"
 #include "engine/DeviceInfo.h"
 #include "pages/PlaceholderPage.h"
 

@@ -1,6 +1,6 @@
 #include "app/ShellEdition.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 
 #include <initializer_list>
 

@@ -3,8 +3,8 @@
 #include "app/BaseDialog.h"
 #include "app/LKMessageBox.h"
 #include "app/ShellEdition.h"
-#include "app/core/AppEvents.h"
-#include "app/core/LKAppSetting.h"
+#include "core/AppEvents.h"
+#include "core/LKAppSetting.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "devicetable/CheckBoxHeaderView.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 
 #include <QApplication>

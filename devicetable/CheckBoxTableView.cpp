@@ -3,7 +3,7 @@
 #include "app/BaseDialog.h"
 #include "app/LKMessageBox.h"
 #include "app/MessageSink.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxHeaderView.h"
 #include "devicetable/CheckBoxTableDelegate.h"
 #include "devicetable/core/CheckBoxTableModel.h"

@@ -1,6 +1,6 @@
 #include "engine/DeviceInfo.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "engine/CopyToCharBuffer.h"
 #include "engine/DeviceEvent.h"
 #include "engine/DeviceStatus.h"

@@ -1,6 +1,6 @@
 #include "engine/DeviceStatus.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 #include "engine/EngineEvents.h"
 
 namespace

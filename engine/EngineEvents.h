@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/AppEvents.h"
+#include "core/AppEvents.h"
 #include "engine/QConnectEvent.h"
 #include "engine/QMultiEvent.h"
 #include "engine/QUpgradeEvent.h"

@@ -1,6 +1,6 @@
 #include "pages/PlaceholderPage.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Memory per device object: sizeof plus what construction allocates on the heap, measured
 // over 10,000 objects with the allocator's own statistics.
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // broadcast), else on loopback with every device as a search target.
 #include "app/ToolBarFrame.h"
 #include "devicetable/CheckBoxTableView.h"
-#include "devicetable/SearchFrame.h"
+#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfoMng.h"
 #include "tests/e2e/SearchE2e.h"

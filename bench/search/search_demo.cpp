@@ -2,8 +2,8 @@
 // main window (title bar, tool bar, page), for screenshots: search_demo [count].
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
-#include "devicetable/SearchFrame.h"
+#include "core/LKAppSetting.h"
+#include "pages/search/SearchFrame.h"
 #include "tests/e2e/SearchE2e.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Prints how long the device table takes for 10,000 devices; targets: fill, sort by IP and
 // filter under 50 ms each, 10,000 single-row refreshes under 1 s together.
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"

@@ -3,7 +3,7 @@
 // and "hover" to open the hover tab's menu (edition 33).
 #include "app/HoverButton.h"
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"

@@ -1,6 +1,6 @@
 #include "devicetable/core/CellValues.h"
 
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 #include "devicetable/core/CellOrder.h"
 #include "devicetable/core/ColumnSets.h"
 #include "engine/DeviceInfo.h"

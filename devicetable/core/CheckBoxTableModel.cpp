@@ -1,6 +1,6 @@
 #include "devicetable/core/CheckBoxTableModel.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/core/CellValues.h"
 #include "devicetable/core/ColumnSets.h"
 #include "devicetable/core/TableViewSortProxy.h"

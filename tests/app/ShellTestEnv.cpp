@@ -1,6 +1,6 @@
 #include "ShellTestEnv.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "app/LKMessageBox.h"
 #include "app/MessageSink.h"
 #include "app/TitleBarFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

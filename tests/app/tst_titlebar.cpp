@@ -5,7 +5,7 @@
 #include "app/LKMessageBox.h"
 #include "app/MainFrame.h"
 #include "app/TitleBarFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QAction>
 #include <QLabel>

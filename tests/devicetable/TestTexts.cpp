@@ -1,6 +1,6 @@
 #include "tests/devicetable/TestTexts.h"
 
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QFile>
 

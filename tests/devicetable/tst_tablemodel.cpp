@@ -1,4 +1,4 @@
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/core/CellOrder.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/ColumnSets.h"

@@ -1,5 +1,5 @@
 #include "app/MessageSink.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxHeaderView.h"
 #include "devicetable/CheckBoxTableDelegate.h"
 #include "devicetable/CheckBoxTableView.h"

@@ -2,8 +2,8 @@
 
 #include "DevsimHarness.h"
 #include "SideRegistry.h"
-#include "app/core/LKAppSetting.h"
-#include "devicetable/SearchFrame.h"
+#include "core/LKAppSetting.h"
+#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfo.h"
 

@@ -1,7 +1,7 @@
 #include "tests/e2e/SearchPathCases.h"
 
 #include "app/ToolBarFrame.h"
-#include "devicetable/SearchFrame.h"
+#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfoMng.h"
 #include "tests/e2e/SearchE2e.h"

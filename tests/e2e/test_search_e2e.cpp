@@ -1,8 +1,8 @@
 // The search page with the real device libraries against devsim on loopback: every device's
 // address is a search target, so no network set-up is needed.
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
-#include "devicetable/SearchFrame.h"
+#include "core/LKAppSetting.h"
+#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfoMng.h"
 #include "tests/e2e/SearchE2e.h"

@@ -1,4 +1,4 @@
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "engine/CopyToCharBuffer.h"
 #include "engine/DeviceInfo.h"
 

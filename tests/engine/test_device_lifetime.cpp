@@ -1,4 +1,4 @@
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceInfoMng.h"
 #include "engine/DeviceUse.h"

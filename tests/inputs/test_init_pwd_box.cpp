@@ -1,5 +1,5 @@
 #include "app/InitPwdBox.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
 #include <QLineEdit>
 #include <QPushButton>

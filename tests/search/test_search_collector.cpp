@@ -1,5 +1,5 @@
-#include "devicetable/SearchCollector.h"
-#include "devicetable/SearchFinishedEvent.h"
+#include "pages/search/SearchCollector.h"
+#include "pages/search/SearchFinishedEvent.h"
 
 #include <QThread>
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
-#include "devicetable/SearchFrame.h"
+#include "core/LKAppSetting.h"
+#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceInfoMng.h"

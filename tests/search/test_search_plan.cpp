@@ -1,4 +1,4 @@
-#include "devicetable/SearchPlan.h"
+#include "pages/search/SearchPlan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "app/HoverButton.h"
 #include "app/HoverDialog.h"
 #include "app/ToolBarFrame.h"
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 #include "tests/devicetable/TestTexts.h"
 
 #include <QApplication>

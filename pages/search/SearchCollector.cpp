@@ -1,7 +1,7 @@
-#include "devicetable/SearchCollector.h"
+#include "pages/search/SearchCollector.h"
 
-#include "devicetable/SearchFinishedEvent.h"
-#include "devicetable/SearchJsonRecord.h"
+#include "pages/search/SearchFinishedEvent.h"
+#include "pages/search/SearchJsonRecord.h"
 #include "devicetable/core/CellOrder.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "app/core/EditionTable.h"
-#include "app/core/LKAppSetting.h"
+#include "core/EditionTable.h"
+#include "core/LKAppSetting.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "app/core/LKAppSetting.h"
+#include "core/LKAppSetting.h"
 
-#include "app/core/EditionTable.h"
-#include "app/core/SettingsFile.h"
+#include "core/EditionTable.h"
+#include "core/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>

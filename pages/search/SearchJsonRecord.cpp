@@ -1,4 +1,4 @@
-#include "devicetable/SearchJsonRecord.h"
+#include "pages/search/SearchJsonRecord.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "app/core/LanguageTable.h"
+#include "core/LanguageTable.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -38,7 +38,7 @@ private:
         const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
                                          QRegularExpression::DotMatchesEverythingOption);
         const QString root = QStringLiteral(TELVO_SOURCE_DIR);
-        for (const char *folder : {"app", "engine", "devicetable", "pages"}) {
+        for (const char *folder : {"core", "app", "engine", "devicetable", "pages"}) {
             QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {

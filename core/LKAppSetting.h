@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/core/AppEvents.h"
-#include "app/core/LanguageTable.h"
+#include "core/AppEvents.h"
+#include "core/LanguageTable.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/core/EditionTable.h"
+#include "core/EditionTable.h"
 
 #include <algorithm>
 #include <vector>
