@@ -1,13 +1,13 @@
 #include "app/FrameGeometry.h"
 
-bool FrameGeometry::InInner(const QPoint &pos, const QSize &window)
+bool FrameGeometry::InInner(const QPoint& pos, const QSize& window)
 {
     return QRect(QPoint(0, 0), window)
         .adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, -kEdgeMargin)
         .contains(pos);
 }
 
-int FrameGeometry::ZoneAt(const QPoint &pos, const QSize &window)
+int FrameGeometry::ZoneAt(const QPoint& pos, const QSize& window)
 {
     if (InInner(pos, window))
         return ZONE_NONE;
@@ -15,7 +15,8 @@ int FrameGeometry::ZoneAt(const QPoint &pos, const QSize &window)
     const int y = pos.y();
     const int w = window.width();
     const int h = window.height();
-    if (y <= kEdgeMargin) {
+    if (y <= kEdgeMargin)
+    {
         if (x <= kEdgeMargin)
             return ZONE_TOP_LEFT;
         return x < w - kEdgeMargin ? ZONE_TOP : ZONE_TOP_RIGHT;
@@ -29,7 +30,8 @@ int FrameGeometry::ZoneAt(const QPoint &pos, const QSize &window)
 
 Qt::CursorShape FrameGeometry::CursorFor(int zone)
 {
-    switch (zone) {
+    switch (zone)
+    {
     case ZONE_TOP:
     case ZONE_BOTTOM:
         return Qt::SizeVerCursor;
@@ -47,15 +49,14 @@ Qt::CursorShape FrameGeometry::CursorFor(int zone)
     }
 }
 
-FrameGeometry::Drag FrameGeometry::DragAt(const QPoint &pressPos, const QSize &window,
-                                          int titleBarBottom)
+FrameGeometry::Drag FrameGeometry::DragAt(const QPoint& pressPos, const QSize& window, int titleBarBottom)
 {
     if (!InInner(pressPos, window))
         return DRAG_RESIZE;
     return pressPos.y() < titleBarBottom ? DRAG_MOVE : DRAG_NONE;
 }
 
-QRect FrameGeometry::Resized(int zone, const QRect &start, const QPoint &delta, const QSize &minimum)
+QRect FrameGeometry::Resized(int zone, const QRect& start, const QPoint& delta, const QSize& minimum)
 {
     QRect r = start;
     const int dx = delta.x();
@@ -78,8 +79,8 @@ QRect FrameGeometry::Resized(int zone, const QRect &start, const QPoint &delta, 
     return r;
 }
 
-FrameGeometry::MaximizeTarget FrameGeometry::Maximize(const QList<QRect> &available, int primaryScreen,
-                                                     int windowScreen)
+FrameGeometry::MaximizeTarget FrameGeometry::Maximize(const QList<QRect>& available, int primaryScreen,
+                                                      int windowScreen)
 {
     MaximizeTarget target;
     if (available.isEmpty())
@@ -87,25 +88,27 @@ FrameGeometry::MaximizeTarget FrameGeometry::Maximize(const QList<QRect> &availa
     if (primaryScreen < 0 || primaryScreen >= available.size())
         primaryScreen = 0;
     const QRect primary = available.at(primaryScreen);
-    const bool onPrimary = available.size() == 1 || windowScreen <= 0
-                           || windowScreen >= available.size();
+    const bool onPrimary = available.size() == 1 || windowScreen <= 0 || windowScreen >= available.size();
     // Whole-pixel products of the primary screen's available size.
-    if (onPrimary) {
+    if (onPrimary)
+    {
         target.geometry = primary;
         target.minimum = QSize(primary.width() * 6 / 10, primary.height() * 6 / 10);
-    } else {
+    }
+    else
+    {
         target.geometry = available.at(windowScreen);
         target.minimum = QSize(primary.width() / 2, primary.height() / 2);
     }
     return target;
 }
 
-QPoint FrameGeometry::CentreOnDesktop(const QSize &desktop, const QSize &window)
+QPoint FrameGeometry::CentreOnDesktop(const QSize& desktop, const QSize& window)
 {
     return QPoint((desktop.width() - window.width()) / 2, (desktop.height() - window.height()) / 2);
 }
 
-bool FrameGeometry::InTitleDoubleClickArea(const QPoint &pos, const QRect &titleBar)
+bool FrameGeometry::InTitleDoubleClickArea(const QPoint& pos, const QRect& titleBar)
 {
     return titleBar.adjusted(kEdgeMargin, kEdgeMargin, -kEdgeMargin, 0).contains(pos);
 }

@@ -36,31 +36,31 @@ public:
     };
 
     // The window's rectangle shrunk by the edge margin on each side contains pos.
-    static bool InInner(const QPoint &pos, const QSize &window);
+    static bool InInner(const QPoint& pos, const QSize& window);
     // The resize zone under pos (window coordinates); ZONE_NONE inside the inner rectangle.
-    static int ZoneAt(const QPoint &pos, const QSize &window);
+    static int ZoneAt(const QPoint& pos, const QSize& window);
     static Qt::CursorShape CursorFor(int zone);
     // What the first move after a press starts: a resize on an edge, a move in the top
     // strip down to the title bar's bottom, nothing elsewhere.
-    static Drag DragAt(const QPoint &pressPos, const QSize &window, int titleBarBottom);
+    static Drag DragAt(const QPoint& pressPos, const QSize& window, int titleBarBottom);
 
     // The geometry a resize from zone gives: start is the geometry when the resize began,
     // delta the pointer's travel since the press. Edges opposite the dragged ones stay put;
     // a left or top edge moves only while the size stays at or above the minimum.
-    static QRect Resized(int zone, const QRect &start, const QPoint &delta, const QSize &minimum);
+    static QRect Resized(int zone, const QRect& start, const QPoint& delta, const QSize& minimum);
 
     struct MaximizeTarget
     {
-        QRect geometry;  // the available geometry to fill
-        QSize minimum;   // the window's new minimum size
+        QRect geometry; // the available geometry to fill
+        QSize minimum;  // the window's new minimum size
     };
     // available: the screens' available geometries by screen number; primary: the primary
     // screen's number; windowScreen: the number of the screen that holds the window.
-    static MaximizeTarget Maximize(const QList<QRect> &available, int primary, int windowScreen);
+    static MaximizeTarget Maximize(const QList<QRect>& available, int primary, int windowScreen);
 
     // Top-left corner that centres a window on the whole desktop.
-    static QPoint CentreOnDesktop(const QSize &desktop, const QSize &window);
+    static QPoint CentreOnDesktop(const QSize& desktop, const QSize& window);
 
     // The title bar's rectangle shrunk at left, top and right, where a double click toggles.
-    static bool InTitleDoubleClickArea(const QPoint &pos, const QRect &titleBar);
+    static bool InTitleDoubleClickArea(const QPoint& pos, const QRect& titleBar);
 };

@@ -6,9 +6,9 @@
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
-#include "pages/search/SearchFrame.h"
 #include "engine/DeviceInfo.h"
 #include "pages/PlaceholderPage.h"
+#include "pages/search/SearchFrame.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -23,13 +23,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 // Pages not built yet, by stack index: the class they stand for and their tab's text.
 struct PlaceholderSpec
 {
     int index;
-    const char *name;
+    const char* name;
     int textId;
 };
 
@@ -53,27 +54,30 @@ const PlaceholderSpec kPlaceholders[] = {
 
 // Pages are created in this order (the login page third, the password page sixth).
 const int kCreationOrder[] = {
-    MainFrame::PAGE_SEARCH,        MainFrame::PAGE_UPGRADE,       MainFrame::PAGE_LOGIN,
-    MainFrame::PAGE_DEVICE_INFO,   MainFrame::PAGE_IMPORT_EXPORT, MainFrame::PAGE_CHANGE_PASSWORD,
-    MainFrame::PAGE_EXPORT_EXCEL,  MainFrame::PAGE_EXTRANET_SEARCH, MainFrame::PAGE_STREAM,
-    MainFrame::PAGE_OSD,           MainFrame::PAGE_RECOVERY,      MainFrame::PAGE_INITIAL,
-    MainFrame::PAGE_REBOOT,        MainFrame::PAGE_CHANGE_DEVICE, MainFrame::PAGE_DEVELOPER,
+    MainFrame::PAGE_SEARCH,       MainFrame::PAGE_UPGRADE,         MainFrame::PAGE_LOGIN,
+    MainFrame::PAGE_DEVICE_INFO,  MainFrame::PAGE_IMPORT_EXPORT,   MainFrame::PAGE_CHANGE_PASSWORD,
+    MainFrame::PAGE_EXPORT_EXCEL, MainFrame::PAGE_EXTRANET_SEARCH, MainFrame::PAGE_STREAM,
+    MainFrame::PAGE_OSD,          MainFrame::PAGE_RECOVERY,        MainFrame::PAGE_INITIAL,
+    MainFrame::PAGE_REBOOT,       MainFrame::PAGE_CHANGE_DEVICE,   MainFrame::PAGE_DEVELOPER,
     MainFrame::PAGE_AUTO_UPGRADE,
 };
 
 // The thirteen pages the search page reloads after a search, in its order.
 const int kReloadedPages[] = {
-    MainFrame::PAGE_UPGRADE,   MainFrame::PAGE_DEVICE_INFO,   MainFrame::PAGE_IMPORT_EXPORT,
-    MainFrame::PAGE_CHANGE_PASSWORD, MainFrame::PAGE_EXPORT_EXCEL, MainFrame::PAGE_STREAM,
-    MainFrame::PAGE_OSD,       MainFrame::PAGE_RECOVERY,      MainFrame::PAGE_INITIAL,
-    MainFrame::PAGE_REBOOT,    MainFrame::PAGE_CHANGE_DEVICE, MainFrame::PAGE_DEVELOPER,
+    MainFrame::PAGE_UPGRADE,       MainFrame::PAGE_DEVICE_INFO,
+    MainFrame::PAGE_IMPORT_EXPORT, MainFrame::PAGE_CHANGE_PASSWORD,
+    MainFrame::PAGE_EXPORT_EXCEL,  MainFrame::PAGE_STREAM,
+    MainFrame::PAGE_OSD,           MainFrame::PAGE_RECOVERY,
+    MainFrame::PAGE_INITIAL,       MainFrame::PAGE_REBOOT,
+    MainFrame::PAGE_CHANGE_DEVICE, MainFrame::PAGE_DEVELOPER,
     MainFrame::PAGE_AUTO_UPGRADE,
 };
 
 // The page each tool-bar tab selects.
 int PageOfTab(int tab)
 {
-    switch (tab) {
+    switch (tab)
+    {
     case ToolBarFrame::TabSearch:
         return MainFrame::PAGE_SEARCH;
     case ToolBarFrame::TabUpgrade:
@@ -113,14 +117,15 @@ int PageOfTab(int tab)
 
 // Pages are reached through their slots by name, so that each page class keeps its own
 // type; a page that lacks the slot (a placeholder) is simply not asked.
-bool HasMethod(QObject *page, const char *signature)
+bool HasMethod(QObject* page, const char* signature)
 {
     return page && page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
 }
 
 bool EditionShowsProtocol(int edition)
 {
-    switch (edition) {
+    switch (edition)
+    {
     case 13:
     case 20:
     case 26:
@@ -139,23 +144,23 @@ bool EditionShowsProtocol(int edition)
 
 } // namespace
 
-MainFrame::MainFrame(QWidget *parent) : QFrame(parent)
+MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
 {
     qApp->installEventFilter(this);
     setMouseTracking(true);
     setMinimumSize(1048, 636);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     m_penBorder.setColor(QColor(134, 134, 134));
 
     CreateWidgets();
 
-    auto *body = new QVBoxLayout;
+    auto* body = new QVBoxLayout;
     body->setSpacing(0);
     body->setContentsMargins(10, 0, 10, 10);
     body->addWidget(m_pToolBar);
     body->addWidget(m_pStack);
-    auto *outer = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_pTitleBar);
@@ -172,7 +177,7 @@ MainFrame::~MainFrame()
     LKAppSetting::Instance()->RemoveReceiver(this);
 }
 
-QWidget *MainFrame::Page(int index) const
+QWidget* MainFrame::Page(int index) const
 {
     return index >= 0 && index < PAGE_COUNT ? m_pPages[index] : nullptr;
 }
@@ -187,12 +192,13 @@ void MainFrame::CreateWidgets()
 
     CreatePages();
 
-    for (int i = 0; i < PAGE_COUNT; ++i) {
+    for (int i = 0; i < PAGE_COUNT; ++i)
+    {
         if (i != PAGE_SEARCH && i != PAGE_LOGIN && HasMethod(m_pPages[i], "SetToolBar(ToolBarFrame*)"))
-            QMetaObject::invokeMethod(m_pPages[i], "SetToolBar", Q_ARG(ToolBarFrame *, m_pToolBar));
+            QMetaObject::invokeMethod(m_pPages[i], "SetToolBar", Q_ARG(ToolBarFrame*, m_pToolBar));
     }
     m_pSearchFrame->SetToolBar(m_pToolBar);
-    QList<QObject *> reloaded;
+    QList<QObject*> reloaded;
     for (int index : kReloadedPages)
         reloaded << m_pPages[index];
     m_pSearchFrame->SetPages(reloaded);
@@ -202,13 +208,15 @@ void MainFrame::CreateWidgets()
         m_pStack->insertWidget(i, m_pPages[i]);
     m_pStack->setCurrentIndex(PAGE_SEARCH);
 
-    const char *sliders[] = {"GetSliderX()", "GetSliderY()", "GetSliderDateX()", "GetSliderDateY()"};
-    for (int i = 0; i < 4; ++i) {
+    const char* sliders[] = {"GetSliderX()", "GetSliderY()", "GetSliderDateX()", "GetSliderDateY()"};
+    for (int i = 0; i < 4; ++i)
+    {
         if (!HasMethod(m_pPages[PAGE_OSD], sliders[i]))
             continue;
-        QAbstractSlider *slider = nullptr;
+        QAbstractSlider* slider = nullptr;
         const QByteArray name = QByteArray(sliders[i]).chopped(2);
-        QMetaObject::invokeMethod(m_pPages[PAGE_OSD], name.constData(), Q_RETURN_ARG(QAbstractSlider *, slider));
+        QMetaObject::invokeMethod(m_pPages[PAGE_OSD], name.constData(),
+                                  Q_RETURN_ARG(QAbstractSlider*, slider));
         m_pSliders[i] = slider;
     }
 
@@ -220,13 +228,16 @@ void MainFrame::CreateWidgets()
 
 void MainFrame::CreatePages()
 {
-    for (int index : kCreationOrder) {
-        if (index == PAGE_SEARCH) {
+    for (int index : kCreationOrder)
+    {
+        if (index == PAGE_SEARCH)
+        {
             m_pSearchFrame = new SearchFrame(this);
             m_pPages[index] = m_pSearchFrame;
             continue;
         }
-        for (const PlaceholderSpec &spec : kPlaceholders) {
+        for (const PlaceholderSpec& spec : kPlaceholders)
+        {
             if (spec.index == index)
                 m_pPages[index] = new PlaceholderPage(QString::fromLatin1(spec.name), spec.textId, this);
         }
@@ -240,7 +251,7 @@ void MainFrame::ConnectSignals()
     connect(m_pTitleBar, &TitleBarFrame::MinReqest, this, &MainFrame::OnMinResponse);
     connect(m_pTitleBar, &TitleBarFrame::Restore, this, &MainFrame::OnRestoreResponse);
 
-    ToolBarFrame *bar = m_pToolBar;
+    ToolBarFrame* bar = m_pToolBar;
     connect(bar, &ToolBarFrame::SearchRequest, this, &MainFrame::OnSearchponse);
     connect(bar, &ToolBarFrame::UpgradeRequest, this, &MainFrame::OnUpgradeResponse);
     connect(bar, &ToolBarFrame::ConfigRequest, this, &MainFrame::OnConfigRequest);
@@ -262,7 +273,8 @@ void MainFrame::ConnectSignals()
     connect(bar, &ToolBarFrame::AutoUpgradePageRequest, this, &MainFrame::OnAutoUpgradePageRequest);
     connect(bar, &ToolBarFrame::FilterIndexChangedRequest, this, &MainFrame::OnFilterIndexChangedResponse);
     connect(bar, &ToolBarFrame::FilterTextChangedRequest, this, &MainFrame::OnFilterTextChangedResponse);
-    connect(bar, &ToolBarFrame::ProtocolIndexChangedRequest, this, &MainFrame::OnProtocolIndexChangedResponse);
+    connect(bar, &ToolBarFrame::ProtocolIndexChangedRequest, this,
+            &MainFrame::OnProtocolIndexChangedResponse);
     connect(m_pSearchFrame, &SearchFrame::SearchFrameDoubleClick, this, &MainFrame::OnSearchFrameDoubleClick);
 }
 
@@ -272,7 +284,7 @@ void MainFrame::Retranslate()
     setWindowTitle(GetLangText(0));
 }
 
-void MainFrame::customEvent(QEvent *event)
+void MainFrame::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();
@@ -280,9 +292,10 @@ void MainFrame::customEvent(QEvent *event)
 
 // ---- page routing
 
-void MainFrame::GiveFilter(QWidget *page, bool column, bool text)
+void MainFrame::GiveFilter(QWidget* page, bool column, bool text)
 {
-    if (page == m_pSearchFrame) {
+    if (page == m_pSearchFrame)
+    {
         if (column)
             m_pSearchFrame->SetFilterColumn(m_pToolBar->GetFilterColumn());
         if (text)
@@ -306,15 +319,17 @@ void MainFrame::ShowTablePage(int index)
 
 bool MainFrame::SearchTabShownAndChecked() const
 {
-    QAbstractButton *button = m_pToolBar->TabButton(ToolBarFrame::TabSearch);
+    QAbstractButton* button = m_pToolBar->TabButton(ToolBarFrame::TabSearch);
     return button && button->isVisibleTo(m_pToolBar) && button->isChecked();
 }
 
 void MainFrame::OnSearchponse()
 {
-    if (SearchTabShownAndChecked()) {
+    if (SearchTabShownAndChecked())
+    {
         m_pStack->setCurrentIndex(PAGE_SEARCH);
-        if (EditionShowsProtocol(LKAppSetting::Instance()->m_nCompany)) {
+        if (EditionShowsProtocol(LKAppSetting::Instance()->m_nCompany))
+        {
             m_pToolBar->GetProtocolLabel()->show();
             m_pToolBar->GetProtocolCombo()->show();
         }
@@ -324,7 +339,10 @@ void MainFrame::OnSearchponse()
     m_pSearchFrame->StartSearch();
 }
 
-void MainFrame::OnUpgradeResponse() { ShowTablePage(PAGE_UPGRADE); }
+void MainFrame::OnUpgradeResponse()
+{
+    ShowTablePage(PAGE_UPGRADE);
+}
 
 void MainFrame::OnConfigRequest()
 {
@@ -335,22 +353,70 @@ void MainFrame::OnConfigRequest()
         QMetaObject::invokeMethod(m_pPages[PAGE_LOGIN], "IsLoginFrame");
 }
 
-void MainFrame::OnClickHoverFirstResponse() { OnConfigRequest(); }
-void MainFrame::OnDeviceInfoRequest() { ShowTablePage(PAGE_DEVICE_INFO); }
-void MainFrame::OnImportExportRequest() { ShowTablePage(PAGE_IMPORT_EXPORT); }
-void MainFrame::OnExportExcelRequest() { ShowTablePage(PAGE_EXPORT_EXCEL); }
-void MainFrame::OnExtranetsearchRequest() { ShowTablePage(PAGE_EXTRANET_SEARCH); }
-void MainFrame::OnChangePasswordRequest() { ShowTablePage(PAGE_CHANGE_PASSWORD); }
-void MainFrame::OnStreamConfigRequest() { ShowTablePage(PAGE_STREAM); }
-void MainFrame::OnClickHoverSecondResponse() { OnStreamConfigRequest(); }
-void MainFrame::OnOSDConfigRequest() { ShowTablePage(PAGE_OSD); }
-void MainFrame::OnClickHoverThirdResponse() { OnOSDConfigRequest(); }
-void MainFrame::OnRecoveryDeviceRequest() { ShowTablePage(PAGE_RECOVERY); }
-void MainFrame::OnInitialDeviceRequest() { ShowTablePage(PAGE_INITIAL); }
-void MainFrame::OnRebootDeviceRequest() { ShowTablePage(PAGE_REBOOT); }
-void MainFrame::OnChangeDeviceRequest() { ShowTablePage(PAGE_CHANGE_DEVICE); }
-void MainFrame::OnDeveloperPageRequest() { ShowTablePage(PAGE_DEVELOPER); }
-void MainFrame::OnAutoUpgradePageRequest() { ShowTablePage(PAGE_AUTO_UPGRADE); }
+void MainFrame::OnClickHoverFirstResponse()
+{
+    OnConfigRequest();
+}
+void MainFrame::OnDeviceInfoRequest()
+{
+    ShowTablePage(PAGE_DEVICE_INFO);
+}
+void MainFrame::OnImportExportRequest()
+{
+    ShowTablePage(PAGE_IMPORT_EXPORT);
+}
+void MainFrame::OnExportExcelRequest()
+{
+    ShowTablePage(PAGE_EXPORT_EXCEL);
+}
+void MainFrame::OnExtranetsearchRequest()
+{
+    ShowTablePage(PAGE_EXTRANET_SEARCH);
+}
+void MainFrame::OnChangePasswordRequest()
+{
+    ShowTablePage(PAGE_CHANGE_PASSWORD);
+}
+void MainFrame::OnStreamConfigRequest()
+{
+    ShowTablePage(PAGE_STREAM);
+}
+void MainFrame::OnClickHoverSecondResponse()
+{
+    OnStreamConfigRequest();
+}
+void MainFrame::OnOSDConfigRequest()
+{
+    ShowTablePage(PAGE_OSD);
+}
+void MainFrame::OnClickHoverThirdResponse()
+{
+    OnOSDConfigRequest();
+}
+void MainFrame::OnRecoveryDeviceRequest()
+{
+    ShowTablePage(PAGE_RECOVERY);
+}
+void MainFrame::OnInitialDeviceRequest()
+{
+    ShowTablePage(PAGE_INITIAL);
+}
+void MainFrame::OnRebootDeviceRequest()
+{
+    ShowTablePage(PAGE_REBOOT);
+}
+void MainFrame::OnChangeDeviceRequest()
+{
+    ShowTablePage(PAGE_CHANGE_DEVICE);
+}
+void MainFrame::OnDeveloperPageRequest()
+{
+    ShowTablePage(PAGE_DEVELOPER);
+}
+void MainFrame::OnAutoUpgradePageRequest()
+{
+    ShowTablePage(PAGE_AUTO_UPGRADE);
+}
 
 void MainFrame::OnProtocolIndexChangedResponse()
 {
@@ -361,14 +427,16 @@ void MainFrame::OnProtocolIndexChangedResponse()
     GiveFilter(m_pSearchFrame, true, true);
 }
 
-QWidget *MainFrame::FilteredPage() const
+QWidget* MainFrame::FilteredPage() const
 {
-    for (int tab = ToolBarFrame::TabSearch; tab < ToolBarFrame::TabCount; ++tab) {
-        QAbstractButton *button = m_pToolBar->TabButton(ToolBarFrame::Tab(tab));
+    for (int tab = ToolBarFrame::TabSearch; tab < ToolBarFrame::TabCount; ++tab)
+    {
+        QAbstractButton* button = m_pToolBar->TabButton(ToolBarFrame::Tab(tab));
         if (!button || !button->isVisibleTo(m_pToolBar) || !button->isChecked())
             continue;
         int page = PageOfTab(tab);
-        if (tab == ToolBarFrame::TabHover) {
+        if (tab == ToolBarFrame::TabHover)
+        {
             const int entry = m_pToolBar->GetHoverButton()->GetCheckedIndex();
             page = entry == 1 ? PAGE_STREAM : entry == 2 ? PAGE_OSD : -1;
         }
@@ -380,13 +448,13 @@ QWidget *MainFrame::FilteredPage() const
 
 void MainFrame::OnFilterIndexChangedResponse()
 {
-    if (QWidget *page = FilteredPage())
+    if (QWidget* page = FilteredPage())
         GiveFilter(page, true, false);
 }
 
 void MainFrame::OnFilterTextChangedResponse()
 {
-    if (QWidget *page = FilteredPage())
+    if (QWidget* page = FilteredPage())
         GiveFilter(page, false, true);
 }
 
@@ -397,18 +465,21 @@ void MainFrame::OnSearchFrameDoubleClick()
     QString user;
     QString password;
     m_pSearchFrame->GetUserPassword(user, password);
-    DeviceInfo *device = m_pSearchFrame->GetCurrentDevice();
+    DeviceInfo* device = m_pSearchFrame->GetCurrentDevice();
     if (!device)
         return;
-    if (LKAppSetting::Instance()->m_nCompany == 33) {
+    if (LKAppSetting::Instance()->m_nCompany == 33)
+    {
         m_pToolBar->GetHoverButton()->setChecked(true);
         m_pToolBar->GetHoverButton()->CheckFirstEntry();
-    } else if (QAbstractButton *config = m_pToolBar->TabButton(ToolBarFrame::TabConfig)) {
+    }
+    else if (QAbstractButton* config = m_pToolBar->TabButton(ToolBarFrame::TabConfig))
+    {
         config->setChecked(true);
     }
-    QObject *login = m_pPages[PAGE_LOGIN];
+    QObject* login = m_pPages[PAGE_LOGIN];
     if (HasMethod(login, "SetDevice(DeviceInfo*)"))
-        QMetaObject::invokeMethod(login, "SetDevice", Q_ARG(DeviceInfo *, device));
+        QMetaObject::invokeMethod(login, "SetDevice", Q_ARG(DeviceInfo*, device));
     if (HasMethod(login, "SetUserPassword(QString,QString)"))
         QMetaObject::invokeMethod(login, "SetUserPassword", Q_ARG(QString, user), Q_ARG(QString, password));
     emit m_pToolBar->ConfigRequest();
@@ -434,17 +505,19 @@ void MainFrame::OnRestoreResponse()
 void MainFrame::ToggleMaximize()
 {
     m_bMaximized = !m_bMaximized;
-    if (!m_bMaximized) {
+    if (!m_bMaximized)
+    {
         setGeometry(m_rectNormal);
         move(FrameGeometry::CentreOnDesktop(QApplication::desktop()->size(), size()));
         return;
     }
     QList<QRect> available;
-    const QList<QScreen *> screens = QGuiApplication::screens();
-    for (QScreen *screen : screens)
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
         available << screen->availableGeometry();
-    const FrameGeometry::MaximizeTarget target = FrameGeometry::Maximize(
-        available, screens.indexOf(QGuiApplication::primaryScreen()), QApplication::desktop()->screenNumber(this));
+    const FrameGeometry::MaximizeTarget target =
+        FrameGeometry::Maximize(available, screens.indexOf(QGuiApplication::primaryScreen()),
+                                QApplication::desktop()->screenNumber(this));
     if (target.geometry.isNull())
         return;
     if (maximumSize() != target.geometry.size())
@@ -460,21 +533,25 @@ void MainFrame::SetArrowCursor()
     m_bCursorChanged = false;
 }
 
-bool MainFrame::eventFilter(QObject *watched, QEvent *event)
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove && m_bCursorChanged && !m_bResizing) {
-        const QPoint pos = static_cast<QMouseEvent *>(event)->pos();
+    if (event->type() == QEvent::MouseMove && m_bCursorChanged && !m_bResizing)
+    {
+        const QPoint pos = static_cast<QMouseEvent*>(event)->pos();
         if (FrameGeometry::InInner(pos, size()))
             SetArrowCursor();
-    } else if (event->type() == QEvent::MouseButtonPress) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        for (const QPointer<QAbstractSlider> &slider : m_pSliders) {
-            if (!slider || watched != slider.data() || mouse->button() != Qt::LeftButton || slider->width() <= 0)
+    }
+    else if (event->type() == QEvent::MouseButtonPress)
+    {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        for (const QPointer<QAbstractSlider>& slider : m_pSliders)
+        {
+            if (!slider || watched != slider.data() || mouse->button() != Qt::LeftButton ||
+                slider->width() <= 0)
                 continue;
             // The handle jumps to the click instead of paging towards it.
-            const int value = slider->minimum()
-                              + int(double(mouse->pos().x()) / slider->width()
-                                    * (slider->maximum() - slider->minimum()));
+            const int value = slider->minimum() + int(double(mouse->pos().x()) / slider->width() *
+                                                      (slider->maximum() - slider->minimum()));
             if (value != slider->sliderPosition())
                 slider->setValue(value);
         }
@@ -482,7 +559,7 @@ bool MainFrame::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
-void MainFrame::mousePressEvent(QMouseEvent *event)
+void MainFrame::mousePressEvent(QMouseEvent* event)
 {
     m_bPressed = true;
     m_ptPress = event->pos();
@@ -490,16 +567,22 @@ void MainFrame::mousePressEvent(QMouseEvent *event)
     QFrame::mousePressEvent(event);
 }
 
-void MainFrame::mouseMoveEvent(QMouseEvent *event)
+void MainFrame::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_bResizing) {
+    if (m_bResizing)
+    {
         setGeometry(FrameGeometry::Resized(m_nResizeZone, m_rectNormal, event->globalPos() - m_ptPressGlobal,
                                            minimumSize()));
-    } else if (m_bMoving) {
+    }
+    else if (m_bMoving)
+    {
         move(event->globalPos() - m_ptPress);
-    } else if (m_bPressed) {
+    }
+    else if (m_bPressed)
+    {
         const int titleBottom = m_pTitleBar->geometry().bottom();
-        switch (FrameGeometry::DragAt(event->pos(), size(), titleBottom)) {
+        switch (FrameGeometry::DragAt(event->pos(), size(), titleBottom))
+        {
         case FrameGeometry::DRAG_MOVE:
             m_bMoving = true;
             break;
@@ -510,11 +593,16 @@ void MainFrame::mouseMoveEvent(QMouseEvent *event)
         case FrameGeometry::DRAG_NONE:
             break;
         }
-    } else {
+    }
+    else
+    {
         const int zone = FrameGeometry::ZoneAt(event->pos(), size());
-        if (zone == FrameGeometry::ZONE_NONE) {
+        if (zone == FrameGeometry::ZONE_NONE)
+        {
             SetArrowCursor();
-        } else {
+        }
+        else
+        {
             m_nResizeZone = zone;
             setCursor(FrameGeometry::CursorFor(zone));
             m_bCursorChanged = true;
@@ -523,7 +611,7 @@ void MainFrame::mouseMoveEvent(QMouseEvent *event)
     QFrame::mouseMoveEvent(event);
 }
 
-void MainFrame::mouseReleaseEvent(QMouseEvent *event)
+void MainFrame::mouseReleaseEvent(QMouseEvent* event)
 {
     m_bPressed = false;
     m_bResizing = false;
@@ -532,11 +620,13 @@ void MainFrame::mouseReleaseEvent(QMouseEvent *event)
     QFrame::mouseReleaseEvent(event);
 }
 
-void MainFrame::mouseDoubleClickEvent(QMouseEvent *event)
+void MainFrame::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton
-        && FrameGeometry::InTitleDoubleClickArea(event->pos(), m_pTitleBar->geometry())) {
-        switch (LKAppSetting::Instance()->m_nCompany) {
+    if (event->button() == Qt::LeftButton &&
+        FrameGeometry::InTitleDoubleClickArea(event->pos(), m_pTitleBar->geometry()))
+    {
+        switch (LKAppSetting::Instance()->m_nCompany)
+        {
         case 20:
         case 34:
         case 42:
@@ -551,14 +641,14 @@ void MainFrame::mouseDoubleClickEvent(QMouseEvent *event)
     QFrame::mouseDoubleClickEvent(event);
 }
 
-void MainFrame::leaveEvent(QEvent *event)
+void MainFrame::leaveEvent(QEvent* event)
 {
     if (!m_bResizing)
         SetArrowCursor();
     QFrame::leaveEvent(event);
 }
 
-void MainFrame::paintEvent(QPaintEvent *event)
+void MainFrame::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
@@ -566,10 +656,11 @@ void MainFrame::paintEvent(QPaintEvent *event)
     painter.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-void MainFrame::showEvent(QShowEvent *event)
+void MainFrame::showEvent(QShowEvent* event)
 {
     QFrame::showEvent(event);
-    if (m_bFirstShow) {
+    if (m_bFirstShow)
+    {
         m_bFirstShow = false;
         ToggleMaximize();
     }

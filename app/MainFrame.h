@@ -46,19 +46,19 @@ public:
         PAGE_COUNT = 16
     };
 
-    explicit MainFrame(QWidget *parent = nullptr);
+    explicit MainFrame(QWidget* parent = nullptr);
     ~MainFrame() override;
 
-    TitleBarFrame *TitleBar() const { return m_pTitleBar; }
-    ToolBarFrame *ToolBar() const { return m_pToolBar; }
-    QStackedWidget *Stack() const { return m_pStack; }
-    SearchFrame *SearchPage() const { return m_pSearchFrame; }
-    QWidget *Page(int index) const;
+    TitleBarFrame* TitleBar() const { return m_pTitleBar; }
+    ToolBarFrame* ToolBar() const { return m_pToolBar; }
+    QStackedWidget* Stack() const { return m_pStack; }
+    SearchFrame* SearchPage() const { return m_pSearchFrame; }
+    QWidget* Page(int index) const;
     bool IsMaximized() const { return m_bMaximized; }
 
     void ToggleMaximize();
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void Doubleclicked();
@@ -92,14 +92,14 @@ public slots:
     void OnRestoreResponse();
 
 protected:
-    void customEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void customEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateWidgets();
@@ -108,17 +108,17 @@ private:
     void Retranslate();
     // A page with a table: shown with the tool bar's filter.
     void ShowTablePage(int index);
-    void GiveFilter(QWidget *page, bool column, bool text);
+    void GiveFilter(QWidget* page, bool column, bool text);
     // The page of the tool bar's visible, checked tab; null for none or for the login page.
-    QWidget *FilteredPage() const;
+    QWidget* FilteredPage() const;
     bool SearchTabShownAndChecked() const;
     void SetArrowCursor();
 
-    TitleBarFrame *m_pTitleBar = nullptr;
-    ToolBarFrame *m_pToolBar = nullptr;
-    QStackedWidget *m_pStack = nullptr;
-    SearchFrame *m_pSearchFrame = nullptr;
-    QWidget *m_pPages[PAGE_COUNT] = {};
+    TitleBarFrame* m_pTitleBar = nullptr;
+    ToolBarFrame* m_pToolBar = nullptr;
+    QStackedWidget* m_pStack = nullptr;
+    SearchFrame* m_pSearchFrame = nullptr;
+    QWidget* m_pPages[PAGE_COUNT] = {};
 
     // Frame.
     QPointer<QAbstractSlider> m_pSliders[4];

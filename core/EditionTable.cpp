@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Default device credentials as the devices leave the factory. They only pre-fill the
 // credential fields; config.xml can override them (DefaultUser, DefaultPassword,
@@ -13,10 +14,18 @@ const char kSharedDefaultPwd[] = "123456";
 
 // Language files. The editions' own files are named here; each has its language.
 const LanguageFileInfo kLanguageFiles[] = {
-    {"ENU.xml", 89, "qt_en.qm"},    {"CHS.xml", 93, "qt_zh_CN.qm"}, {"CHT.xml", 92, "qt_zh_TW.qm"},
-    {"GER.xml", 90, "qt_de.qm"},    {"RUS.xml", 91, "qt_ru.qm"},    {"ENG.xml", 89, "qt_en.qm"},
-    {"KOR.xml", 94, "qt_ko.qm"},    {"JPN.xml", 157, "qt_ja.qm"},   {"TUR.xml", 135, "qt_en.qm"},
-    {"PTB.xml", 170, "qt_en.qm"},   {"FRA.xml", 286, "qt_fr.qm"},   {"ITA.xml", 287, "qt_it.qm"},
+    {"ENU.xml", 89, "qt_en.qm"},
+    {"CHS.xml", 93, "qt_zh_CN.qm"},
+    {"CHT.xml", 92, "qt_zh_TW.qm"},
+    {"GER.xml", 90, "qt_de.qm"},
+    {"RUS.xml", 91, "qt_ru.qm"},
+    {"ENG.xml", 89, "qt_en.qm"},
+    {"KOR.xml", 94, "qt_ko.qm"},
+    {"JPN.xml", 157, "qt_ja.qm"},
+    {"TUR.xml", 135, "qt_en.qm"},
+    {"PTB.xml", 170, "qt_en.qm"},
+    {"FRA.xml", 286, "qt_fr.qm"},
+    {"ITA.xml", 287, "qt_it.qm"},
     // Edition 53's own Korean file comes without a Qt translation of its own.
     {"KOR_53.xml", 94, "qt_en.qm"},
 };
@@ -40,7 +49,7 @@ const QVector<int> kSdkOnly{1};
 const QVector<int> kWebOnly{0};
 
 // code, languages, protocols, current protocol, own default password, second password
-const std::vector<EditionInfo> &Rows()
+const std::vector<EditionInfo>& Rows()
 {
     static const std::vector<EditionInfo> rows = {
         {0, {ENU, CHS}, kBoth, 0, nullptr, nullptr},
@@ -89,15 +98,16 @@ const std::vector<EditionInfo> &Rows()
     return rows;
 }
 
-const EditionInfo &EnglishOnly()
+const EditionInfo& EnglishOnly()
 {
     static const EditionInfo row{-1, {ENU}, kBoth, 0, nullptr, nullptr};
     return row;
 }
 
-const LanguageFileInfo *FindLanguageFile(const QString &fileName)
+const LanguageFileInfo* FindLanguageFile(const QString& fileName)
 {
-    for (const LanguageFileInfo &info : kLanguageFiles) {
+    for (const LanguageFileInfo& info : kLanguageFiles)
+    {
         if (fileName == QLatin1String(info.pszName))
             return &info;
     }
@@ -106,37 +116,38 @@ const LanguageFileInfo *FindLanguageFile(const QString &fileName)
 
 } // namespace
 
-const EditionInfo &EditionTable::Edition(int code)
+const EditionInfo& EditionTable::Edition(int code)
 {
-    const auto &rows = Rows();
-    auto it = std::find_if(rows.begin(), rows.end(), [code](const EditionInfo &row) { return row.nCode == code; });
+    const auto& rows = Rows();
+    auto it =
+        std::find_if(rows.begin(), rows.end(), [code](const EditionInfo& row) { return row.nCode == code; });
     return it != rows.end() ? *it : EnglishOnly();
 }
 
 QVector<int> EditionTable::KnownCodes()
 {
     QVector<int> codes;
-    for (const EditionInfo &row : Rows())
+    for (const EditionInfo& row : Rows())
         codes.append(row.nCode);
     return codes;
 }
 
-int EditionTable::LanguageNameTextId(const QString &fileName)
+int EditionTable::LanguageNameTextId(const QString& fileName)
 {
-    const LanguageFileInfo *info = FindLanguageFile(fileName);
+    const LanguageFileInfo* info = FindLanguageFile(fileName);
     return info ? info->nNameTextId : 89;
 }
 
-QString EditionTable::QtTranslationFile(const QString &fileName)
+QString EditionTable::QtTranslationFile(const QString& fileName)
 {
-    const LanguageFileInfo *info = FindLanguageFile(fileName);
+    const LanguageFileInfo* info = FindLanguageFile(fileName);
     return QLatin1String(info ? info->pszQmFile : "qt_en.qm");
 }
 
 QStringList EditionTable::KnownLanguageFiles()
 {
     QStringList names;
-    for (const LanguageFileInfo &info : kLanguageFiles)
+    for (const LanguageFileInfo& info : kLanguageFiles)
         names.append(QLatin1String(info.pszName));
     return names;
 }

@@ -12,16 +12,16 @@ struct EditionInfo
     QStringList listLanguages; // language files in menu order
     QVector<int> vecProtocol;  // DeviceProtocol values in menu order
     int nDefaultProtocol;      // current protocol before the saved one is applied
-    const char *pszDefaultPwd; // nullptr: the shared default password
-    const char *pszDefaultPwd2;
+    const char* pszDefaultPwd; // nullptr: the shared default password
+    const char* pszDefaultPwd2;
 };
 
 // What the program knows about a language file by its name.
 struct LanguageFileInfo
 {
-    const char *pszName;
-    int nNameTextId;     // display name (language menu)
-    const char *pszQmFile; // Qt's own translation
+    const char* pszName;
+    int nNameTextId;       // display name (language menu)
+    const char* pszQmFile; // Qt's own translation
 };
 
 class EditionTable
@@ -29,13 +29,13 @@ class EditionTable
 public:
     // The row of an edition; every code without a row of its own (negative, 3, 9, ..., above
     // 58) gets the English-only row.
-    static const EditionInfo &Edition(int code);
+    static const EditionInfo& Edition(int code);
     // Codes that have a row of their own.
     static QVector<int> KnownCodes();
 
     // Display-name text id and Qt translation of a language file; unknown names are English.
-    static int LanguageNameTextId(const QString &fileName);
-    static QString QtTranslationFile(const QString &fileName);
+    static int LanguageNameTextId(const QString& fileName);
+    static QString QtTranslationFile(const QString& fileName);
     // Every language file name some edition uses.
     static QStringList KnownLanguageFiles();
 

@@ -13,12 +13,13 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 const char kFallbackLanguage[] = "ENU.xml";
 constexpr int kAutoRefreshMs = 5000;
 
-std::atomic<LKAppSetting *> s_pInstance{nullptr};
+std::atomic<LKAppSetting*> s_pInstance{nullptr};
 std::mutex s_mtxInstance;
 bool s_bExitHandlerSet = false;
 
@@ -27,17 +28,19 @@ QString s_strProgramDirOverride;
 
 } // namespace
 
-LKAppSetting *LKAppSetting::Instance()
+LKAppSetting* LKAppSetting::Instance()
 {
-    LKAppSetting *p = s_pInstance.load(std::memory_order_acquire);
+    LKAppSetting* p = s_pInstance.load(std::memory_order_acquire);
     if (p)
         return p;
     std::lock_guard<std::mutex> lock(s_mtxInstance);
     p = s_pInstance.load(std::memory_order_relaxed);
-    if (!p) {
+    if (!p)
+    {
         p = new LKAppSetting;
         s_pInstance.store(p, std::memory_order_release);
-        if (!s_bExitHandlerSet) {
+        if (!s_bExitHandlerSet)
+        {
             s_bExitHandlerSet = true;
             std::atexit(&LKAppSetting::ReleaseInstance);
         }
@@ -51,12 +54,12 @@ void LKAppSetting::ReleaseInstance()
     delete s_pInstance.exchange(nullptr);
 }
 
-void LKAppSetting::SetConfigDirOverride(const QString &dir)
+void LKAppSetting::SetConfigDirOverride(const QString& dir)
 {
     s_strConfigDirOverride = dir;
 }
 
-void LKAppSetting::SetProgramDirOverride(const QString &dir)
+void LKAppSetting::SetProgramDirOverride(const QString& dir)
 {
     s_strProgramDirOverride = dir;
 }
@@ -81,8 +84,7 @@ QString LKAppSetting::ConfigFilePath()
 }
 
 LKAppSetting::LKAppSetting()
-    : m_strDefaultUser(EditionTable::DefaultUser())
-    , m_strDefaultPwd(EditionTable::SharedDefaultPassword())
+    : m_strDefaultUser(EditionTable::DefaultUser()), m_strDefaultPwd(EditionTable::SharedDefaultPassword())
 {
     m_pRefreshTimer = new QTimer(this);
     m_pRefreshTimer->setInterval(kAutoRefreshMs);
@@ -101,7 +103,8 @@ void LKAppSetting::LoadConfig()
     const QString dir = ConfigDir();
     QDir().mkpath(dir);
     const QString path = ConfigFilePath();
-    if (!QFile::exists(path)) {
+    if (!QFile::exists(path))
+    {
         const QString defaults = ProgramDir() + QStringLiteral("/config.xml");
         // QFile::copy never overwrites; the copy may carry a read-only mode from the install.
         if (QFile::copy(defaults, path))
@@ -109,7 +112,8 @@ void LKAppSetting::LoadConfig()
     }
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+    {
         qWarning() << "settings file cannot be read:" << path;
         return;
     }
@@ -120,7 +124,7 @@ void LKAppSetting::LoadConfig()
     m_nCompany = values.nCompany;
     m_listLangFile = values.listLangFile;
     m_vecLangNameId.clear();
-    for (const QString &name : m_listLangFile)
+    for (const QString& name : m_listLangFile)
         m_vecLangNameId.append(EditionTable::LanguageNameTextId(name));
     m_nSavedProtocol = values.nSavedProtocol;
     m_bHasCursel = values.bHasCursel;
@@ -138,7 +142,7 @@ void LKAppSetting::LoadConfig()
 
 void LKAppSetting::ApplyEdition()
 {
-    const EditionInfo &edition = EditionTable::Edition(m_nCompany);
+    const EditionInfo& edition = EditionTable::Edition(m_nCompany);
 
     m_vecProtocol = edition.vecProtocol;
     int protocol = edition.nDefaultProtocol;
@@ -149,15 +153,18 @@ void LKAppSetting::ApplyEdition()
     // A language the settings file does not name has no file to load: it is left out of
     // the menu, so every position refers to a named file.
     m_vecLangIndex.clear();
-    for (const QString &language : edition.listLanguages) {
+    for (const QString& language : edition.listLanguages)
+    {
         const int index = m_listLangFile.indexOf(language);
         if (index >= 0)
             m_vecLangIndex.append(index);
     }
 
     m_nCurLang = 0;
-    if (m_bHasCursel) {
-        for (int pos = 0; pos < m_vecLangIndex.size(); ++pos) {
+    if (m_bHasCursel)
+    {
+        for (int pos = 0; pos < m_vecLangIndex.size(); ++pos)
+        {
             if (m_vecLangIndex.at(pos) == m_nSavedCursel)
                 m_nCurLang = pos;
         }
@@ -167,7 +174,8 @@ void LKAppSetting::ApplyEdition()
                                             : EditionTable::SharedDefaultPassword();
     m_strDefaultPwd2 = edition.pszDefaultPwd2 ? QString::fromLatin1(edition.pszDefaultPwd2) : QString();
 
-    m_strQmFile = m_vecLangIndex.isEmpty() ? QString() : EditionTable::QtTranslationFile(CurrentLanguageFile());
+    m_strQmFile =
+        m_vecLangIndex.isEmpty() ? QString() : EditionTable::QtTranslationFile(CurrentLanguageFile());
 }
 
 int LKAppSetting::CurrentLanguageFileIndex() const
@@ -186,13 +194,14 @@ QString LKAppSetting::CurrentLanguageFile() const
     return m_listLangFile.at(index);
 }
 
-QString LKAppSetting::LanguageFilePath(const QString &fileName) const
+QString LKAppSetting::LanguageFilePath(const QString& fileName) const
 {
-    const QString name = SettingsFile::IsSafeLanguageFileName(fileName) ? fileName : QLatin1String(kFallbackLanguage);
+    const QString name =
+        SettingsFile::IsSafeLanguageFileName(fileName) ? fileName : QLatin1String(kFallbackLanguage);
     return ProgramDir() + QStringLiteral("/Language/") + name;
 }
 
-bool LKAppSetting::IsSafeLanguageFileName(const QString &name)
+bool LKAppSetting::IsSafeLanguageFileName(const QString& name)
 {
     return SettingsFile::IsSafeLanguageFileName(name);
 }
@@ -209,7 +218,8 @@ void LKAppSetting::ReleaseLanguage()
 
 void LKAppSetting::SetLanguage(int position)
 {
-    if (position >= 0 && position < m_vecLangIndex.size() && position != m_nCurLang) {
+    if (position >= 0 && position < m_vecLangIndex.size() && position != m_nCurLang)
+    {
         m_nCurLang = position;
         ReloadLanguageTable(LanguageFilePath(CurrentLanguageFile()));
         SaveConfig();
@@ -219,7 +229,9 @@ void LKAppSetting::SetLanguage(int position)
 
 void LKAppSetting::SetProtocol(int position)
 {
-    if (position >= 0 && position < m_vecProtocol.size() && m_vecProtocol.at(position) != m_nCurProtocol.load()) {
+    if (position >= 0 && position < m_vecProtocol.size() &&
+        m_vecProtocol.at(position) != m_nCurProtocol.load())
+    {
         m_nCurProtocol.store(m_vecProtocol.at(position));
         SaveConfig();
     }
@@ -236,7 +248,8 @@ void LKAppSetting::SaveConfig()
     const QString path = ConfigFilePath();
     // Never create the file here: a missing file is made from the default copy at start-up.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly))
+    {
         qWarning() << "settings file not rewritten, cannot be read:" << path;
         return;
     }
@@ -258,7 +271,7 @@ void LKAppSetting::SaveConfig()
         qWarning() << "settings file not rewritten:" << path << out.errorString();
 }
 
-void LKAppSetting::AddReceiver(QObject *receiver)
+void LKAppSetting::AddReceiver(QObject* receiver)
 {
     if (!receiver)
         return;
@@ -267,13 +280,13 @@ void LKAppSetting::AddReceiver(QObject *receiver)
         m_vecReceivers.append(receiver);
 }
 
-void LKAppSetting::RemoveReceiver(QObject *receiver)
+void LKAppSetting::RemoveReceiver(QObject* receiver)
 {
     std::lock_guard<std::mutex> lock(m_mtxReceivers);
     m_vecReceivers.removeAll(receiver);
 }
 
-QVector<QObject *> LKAppSetting::Receivers() const
+QVector<QObject*> LKAppSetting::Receivers() const
 {
     std::lock_guard<std::mutex> lock(m_mtxReceivers);
     return m_vecReceivers;
@@ -284,7 +297,7 @@ void LKAppSetting::PostToReceivers(QEvent::Type type)
     // Posted under the lock: a receiver that removes itself before it dies is never
     // posted to afterwards.
     std::lock_guard<std::mutex> lock(m_mtxReceivers);
-    for (QObject *receiver : qAsConst(m_vecReceivers))
+    for (QObject* receiver : qAsConst(m_vecReceivers))
         QCoreApplication::postEvent(receiver, new QEvent(type));
 }
 

@@ -30,13 +30,13 @@ class LKAppSetting : public QObject
     Q_OBJECT
 
 public:
-    static LKAppSetting *Instance();
+    static LKAppSetting* Instance();
     static void ReleaseInstance();
 
     // Test seams: base folders used instead of $XDG_CONFIG_HOME/Telvo (settings file) and
     // the program folder (config.xml default copy, Language/). Empty restores the default.
-    static void SetConfigDirOverride(const QString &dir);
-    static void SetProgramDirOverride(const QString &dir);
+    static void SetConfigDirOverride(const QString& dir);
+    static void SetProgramDirOverride(const QString& dir);
     static QString ConfigDir();  // folder holding the user's config.xml
     static QString ProgramDir(); // folder holding the default config.xml and Language/
     static QString ConfigFilePath();
@@ -50,9 +50,9 @@ public:
     void SetSearchProtocol(int index);
     void SaveConfig();
 
-    void AddReceiver(QObject *receiver);
-    void RemoveReceiver(QObject *receiver);
-    QVector<QObject *> Receivers() const;
+    void AddReceiver(QObject* receiver);
+    void RemoveReceiver(QObject* receiver);
+    QVector<QObject*> Receivers() const;
 
     void StartAutoRefresh();
     void StopAutoRefresh();
@@ -63,10 +63,10 @@ public:
     // its full path under the program folder.
     QString CurrentLanguageFile() const;
     int CurrentLanguageFileIndex() const;
-    QString LanguageFilePath(const QString &fileName) const;
+    QString LanguageFilePath(const QString& fileName) const;
 
     // A language file name is used only when it is a plain file name in Language/.
-    static bool IsSafeLanguageFileName(const QString &name);
+    static bool IsSafeLanguageFileName(const QString& name);
 
 public slots:
     void HandleTimer();
@@ -79,7 +79,7 @@ public:
     QVector<int> m_vecProtocol;   // DeviceProtocol values in menu order
     int m_nCurLang = 0;
     std::atomic<int> m_nCurProtocol{PROTOCOL_WEB_API}; // read by workers and library threads
-    int m_nSearchProto = 0;                             // edition 42's search-protocol choice
+    int m_nSearchProto = 0;                            // edition 42's search-protocol choice
     int m_nSavedProtocol = -1;
     std::atomic<bool> m_bOnvifTimeoutSet{false};
     QString m_strQmFile; // Qt translation of the language current at start-up; empty: none
@@ -87,7 +87,7 @@ public:
     QString m_strDefaultPwd;
     QString m_strDefaultPwd2; // edition 33 only
     QStringList m_listLangFile;
-    QTimer *m_pRefreshTimer = nullptr;
+    QTimer* m_pRefreshTimer = nullptr;
 
 private:
     LKAppSetting();
@@ -97,7 +97,7 @@ private:
     void ApplyEdition();
 
     mutable std::mutex m_mtxReceivers;
-    QVector<QObject *> m_vecReceivers; // registration order, no duplicates, not owned
+    QVector<QObject*> m_vecReceivers; // registration order, no duplicates, not owned
     bool m_bHasCursel = false;
     int m_nSavedCursel = -1;
 };

@@ -7,21 +7,24 @@
 #include <mutex>
 #include <shared_mutex>
 
-namespace {
+namespace
+{
 
 // Guards the table pointer and the table's texts: a reload on the GUI thread and a read on
 // a worker exclude each other.
 std::shared_mutex g_lockTable;
-LanguageTable *g_pLanguageTable = nullptr;
+LanguageTable* g_pLanguageTable = nullptr;
 
 } // namespace
 
-QStringList LanguageTable::ParseTexts(const QByteArray &content)
+QStringList LanguageTable::ParseTexts(const QByteArray& content)
 {
     QStringList texts;
     QXmlStreamReader reader(content);
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("string")) {
+    while (!reader.atEnd())
+    {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("string"))
+        {
             // A <string> holding child elements is an XML error and ends the reading.
             const QString text = reader.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
             if (reader.hasError())
@@ -32,7 +35,7 @@ QStringList LanguageTable::ParseTexts(const QByteArray &content)
     return texts;
 }
 
-bool LanguageTable::Load(const QString &path)
+bool LanguageTable::Load(const QString& path)
 {
     qDebug() << "language file" << path;
     QFile file(path);
@@ -40,11 +43,14 @@ bool LanguageTable::Load(const QString &path)
         return false;
     QStringList texts = ParseTexts(file.readAll());
     // Parsed outside the lock; only the swap is exclusive.
-    if (this == g_pLanguageTable) {
+    if (this == g_pLanguageTable)
+    {
         std::unique_lock<std::shared_mutex> lock(g_lockTable);
         m_listTexts.swap(texts);
         m_nCount = m_listTexts.size();
-    } else {
+    }
+    else
+    {
         m_listTexts.swap(texts);
         m_nCount = m_listTexts.size();
     }
@@ -64,11 +70,11 @@ int LanguageTable::Count() const
     return m_nCount;
 }
 
-void CreateLanguageTable(const QString &path)
+void CreateLanguageTable(const QString& path)
 {
-    auto *table = new LanguageTable;
+    auto* table = new LanguageTable;
     table->Load(path);
-    LanguageTable *old = nullptr;
+    LanguageTable* old = nullptr;
     {
         std::unique_lock<std::shared_mutex> lock(g_lockTable);
         old = g_pLanguageTable;
@@ -77,9 +83,9 @@ void CreateLanguageTable(const QString &path)
     delete old;
 }
 
-void ReloadLanguageTable(const QString &path)
+void ReloadLanguageTable(const QString& path)
 {
-    LanguageTable *table = nullptr;
+    LanguageTable* table = nullptr;
     {
         std::shared_lock<std::shared_mutex> lock(g_lockTable);
         table = g_pLanguageTable;
@@ -93,7 +99,7 @@ void ReloadLanguageTable(const QString &path)
 
 void ReleaseLanguageTable()
 {
-    LanguageTable *old = nullptr;
+    LanguageTable* old = nullptr;
     {
         std::unique_lock<std::shared_mutex> lock(g_lockTable);
         old = g_pLanguageTable;

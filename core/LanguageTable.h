@@ -11,7 +11,10 @@
 // in TextId(<number>) (or name a constexpr array k...TextIds holding plain literals,
 // a negative entry meaning no text). The test
 // then checks that every such id has a text in every shipped language file.
-constexpr int TextId(int id) { return id; }
+constexpr int TextId(int id)
+{
+    return id;
+}
 
 // The process-wide text table. Written on the GUI thread only; read from any thread.
 class LanguageTable
@@ -19,13 +22,13 @@ class LanguageTable
 public:
     // Loads the file into the table; an unreadable file leaves the table as it was and
     // returns false. An XML error ends the reading, the texts before it stay.
-    bool Load(const QString &path);
+    bool Load(const QString& path);
 
     QString Text(int id) const;
     int Count() const;
 
     // Pure parse of a language document (also used by the fuzz target).
-    static QStringList ParseTexts(const QByteArray &content);
+    static QStringList ParseTexts(const QByteArray& content);
 
 private:
     QStringList m_listTexts;
@@ -33,9 +36,9 @@ private:
 };
 
 // Creates the table (no texts) and loads the file into it.
-void CreateLanguageTable(const QString &path);
+void CreateLanguageTable(const QString& path);
 // Loads the file into the existing table (creates one when there is none).
-void ReloadLanguageTable(const QString &path);
+void ReloadLanguageTable(const QString& path);
 // Deletes the table; does nothing when there is none.
 void ReleaseLanguageTable();
 // Text number id of the current language; empty for an id out of range or with no table.

@@ -3,42 +3,56 @@
 #include <QDebug>
 #include <QXmlStreamReader>
 
-SettingsFileValues SettingsFile::Parse(const QByteArray &content)
+SettingsFileValues SettingsFile::Parse(const QByteArray& content)
 {
     SettingsFileValues values;
     QXmlStreamReader reader(content);
-    while (!reader.atEnd()) {
+    while (!reader.atEnd())
+    {
         if (reader.readNext() != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes attrs = reader.attributes();
-        if (attrs.hasAttribute(QLatin1String("cursel"))) {
+        if (attrs.hasAttribute(QLatin1String("cursel")))
+        {
             values.bHasCursel = true;
             values.nCursel = attrs.value(QLatin1String("cursel")).toInt();
-        } else if (attrs.hasAttribute(QLatin1String("name"))) {
+        }
+        else if (attrs.hasAttribute(QLatin1String("name")))
+        {
             const QString name = attrs.value(QLatin1String("name")).toString();
-            if (IsSafeLanguageFileName(name)) {
+            if (IsSafeLanguageFileName(name))
+            {
                 values.listLangFile.append(name);
-            } else {
+            }
+            else
+            {
                 qWarning() << "refusing language file name" << name;
                 values.listLangFile.append(QString());
             }
-        } else if (attrs.hasAttribute(QLatin1String("curpro"))) {
+        }
+        else if (attrs.hasAttribute(QLatin1String("curpro")))
+        {
             values.nSavedProtocol = attrs.value(QLatin1String("curpro")).toInt() == 1 ? 1 : 0;
         }
 
         const QStringRef element = reader.name();
-        QString *text = nullptr;
+        QString* text = nullptr;
         if (element == QLatin1String("DefaultUser"))
             text = &values.strDefaultUser;
         else if (element == QLatin1String("DefaultPassword"))
             text = &values.strDefaultPwd;
         else if (element == QLatin1String("DefaultPassword2"))
             text = &values.strDefaultPwd2;
-        if (element == QLatin1String("Company")) {
+        if (element == QLatin1String("Company"))
+        {
             values.nCompany = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed().toInt();
-        } else if (element == QLatin1String("Version")) {
+        }
+        else if (element == QLatin1String("Version"))
+        {
             values.strVersion = reader.readElementText(QXmlStreamReader::SkipChildElements);
-        } else if (text) {
+        }
+        else if (text)
+        {
             const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
             if (!reader.hasError())
                 *text = value.isNull() ? QStringLiteral("") : value;
@@ -47,13 +61,14 @@ SettingsFileValues SettingsFile::Parse(const QByteArray &content)
     return values;
 }
 
-bool SettingsFile::ReplaceAttributeValue(QByteArray &content, const QByteArray &name, const QByteArray &value)
+bool SettingsFile::ReplaceAttributeValue(QByteArray& content, const QByteArray& name, const QByteArray& value)
 {
     // Only a real attribute counts: `name` after white space, then optional blanks, '=' and
     // a double quote. A longer name that ends in `name` is not it.
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     int from = 0;
-    while (true) {
+    while (true)
+    {
         const int pos = content.indexOf(name, from);
         if (pos < 0)
             return false;
@@ -79,11 +94,12 @@ bool SettingsFile::ReplaceAttributeValue(QByteArray &content, const QByteArray &
     }
 }
 
-bool SettingsFile::IsSafeLanguageFileName(const QString &name)
+bool SettingsFile::IsSafeLanguageFileName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
         return false;
-    for (const QChar c : name) {
+    for (const QChar c : name)
+    {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20)
             return false;
     }

@@ -25,13 +25,13 @@ class SettingsFile
 public:
     // Reads every start element in document order; an XML error ends the reading and what
     // was read so far stays.
-    static SettingsFileValues Parse(const QByteArray &content);
+    static SettingsFileValues Parse(const QByteArray& content);
 
     // Replaces the characters between the double quotes of the first attribute named
     // `name` with `value`, leaving every other byte alone. False when there is no such
     // attribute with double quotes.
-    static bool ReplaceAttributeValue(QByteArray &content, const QByteArray &name, const QByteArray &value);
+    static bool ReplaceAttributeValue(QByteArray& content, const QByteArray& name, const QByteArray& value);
 
     // A plain file name inside Language/: no separators, no "..", not absolute.
-    static bool IsSafeLanguageFileName(const QString &name);
+    static bool IsSafeLanguageFileName(const QString& name);
 };

@@ -6,14 +6,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-PlaceholderPage::PlaceholderPage(const QString &objectName, int captionTextId, QWidget *parent)
+PlaceholderPage::PlaceholderPage(const QString& objectName, int captionTextId, QWidget* parent)
     : QFrame(parent), m_nCaptionTextId(captionTextId)
 {
     setObjectName(objectName);
     m_pLabelName = new QLabel(this);
     m_pLabelName->setObjectName(QStringLiteral("PlaceholderName"));
     m_pLabelName->setAlignment(Qt::AlignCenter);
-    auto *layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pLabelName);
     Retranslate();
 }
@@ -28,15 +28,15 @@ QString PlaceholderPage::Caption() const
     return m_pLabelName->text();
 }
 
-void PlaceholderPage::SetToolBar(ToolBarFrame *) {}
+void PlaceholderPage::SetToolBar(ToolBarFrame*) {}
 
 void PlaceholderPage::ReloadDevices() {}
 
 void PlaceholderPage::SetFilterColumn(int) {}
 
-void PlaceholderPage::SetFilterText(const QString &) {}
+void PlaceholderPage::SetFilterText(const QString&) {}
 
-void PlaceholderPage::customEvent(QEvent *event)
+void PlaceholderPage::customEvent(QEvent* event)
 {
     if (event->type() == EVENT_LANGUAGE_CHANGED || event->type() == EVENT_PROTOCOL_CHANGED)
         Retranslate();

@@ -15,24 +15,24 @@ class PlaceholderPage : public QFrame
 
 public:
     // objectName: the page class it stands for; captionTextId: the text of its tab.
-    PlaceholderPage(const QString &objectName, int captionTextId, QWidget *parent = nullptr);
+    PlaceholderPage(const QString& objectName, int captionTextId, QWidget* parent = nullptr);
     ~PlaceholderPage() override;
 
     int CaptionTextId() const { return m_nCaptionTextId; }
     QString Caption() const;
 
 public slots:
-    void SetToolBar(ToolBarFrame *toolBar);
+    void SetToolBar(ToolBarFrame* toolBar);
     void ReloadDevices();
     void SetFilterColumn(int kind);
-    void SetFilterText(const QString &text);
+    void SetFilterText(const QString& text);
 
 protected:
-    void customEvent(QEvent *event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void Retranslate();
 
     int m_nCaptionTextId;
-    QLabel *m_pLabelName = nullptr;
+    QLabel* m_pLabelName = nullptr;
 };

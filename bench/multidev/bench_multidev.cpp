@@ -18,7 +18,8 @@
 #include "DevsimHarness.h"
 #include "VEDUDIvirudi.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
@@ -27,7 +28,8 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-struct SearchState {
+struct SearchState
+{
     std::mutex m;
     std::condition_variable cv;
     int devices = 0;
@@ -39,16 +41,20 @@ void OnSearch(const char* json, void* user)
 {
     auto* s = static_cast<SearchState*>(user);
     std::lock_guard<std::mutex> lock(s->m);
-    if (json) {
+    if (json)
+    {
         ++s->devices;
         s->last = Clock::now();
-    } else {
+    }
+    else
+    {
         s->ended = true;
         s->cv.notify_all();
     }
 }
 
-struct LoginWait {
+struct LoginWait
+{
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -99,7 +105,8 @@ int main(int argc, char** argv)
     sides.onvif = false;
     std::string error;
     const auto t0 = Clock::now();
-    if (!sim.start(options, sides, error)) {
+    if (!sim.start(options, sides, error))
+    {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
@@ -107,15 +114,17 @@ int main(int argc, char** argv)
 
     // Search: "timeout" is the search window; the figure that matters is when the last device
     // arrived and that the end marker follows the window at once.
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 3; ++round)
+    {
         SearchState s;
         const auto start = Clock::now();
         const int task = lk_start_multi_search("{\"delay\":200,\"timeout\":3000}", &OnSearch, &s);
         std::unique_lock<std::mutex> lock(s.m);
         s.cv.wait_for(lock, std::chrono::seconds(20), [&] { return s.ended; });
         const auto end = Clock::now();
-        std::printf("search %d: %d of %d devices, last after %.1f ms, end marker after %.1f ms (window 3000 ms)\n",
-                    round + 1, s.devices, count, Ms(s.last - start), Ms(end - start));
+        std::printf(
+            "search %d: %d of %d devices, last after %.1f ms, end marker after %.1f ms (window 3000 ms)\n",
+            round + 1, s.devices, count, Ms(s.last - start), Ms(end - start));
         lock.unlock();
         lk_stop_multi_search(task);
     }
@@ -131,29 +140,36 @@ int main(int argc, char** argv)
     std::vector<double> latencies(static_cast<size_t>(count));
     const auto start = Clock::now();
     std::vector<std::thread> threads;
-    for (int c = 0; c < callers; ++c) {
-        threads.emplace_back([&] {
-            for (int i = next++; i < count; i = next++) {
-                const std::string ip = sim.device(size_t(i))->ip();
-                const std::string json = "{\"ip or id\":\"" + ip +
-                                         "\",\"user\":\"admin\",\"password\":\"Admin1234\",\"p2p type\":\"ip\",\"protocol\":\"" + protocol + "\","
-                                         "\"port\":80}";
-                LoginWait w;
-                WrapperLoginParam p{};
-                p.deviceHandle = handles[size_t(i)];
-                p.json = json.c_str();
-                p.resultCallback = &OnLogin;
-                p.user = &w;
-                const auto t = Clock::now();
-                if (lk_device_login_ex(&p) != 0)
-                    continue;
-                std::unique_lock<std::mutex> lock(w.m);
-                w.cv.wait(lock, [&] { return w.done; });
-                latencies[size_t(i)] = Ms(Clock::now() - t);
-                if (w.ok)
-                    ++ok;
-            }
-        });
+    for (int c = 0; c < callers; ++c)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = next++; i < count; i = next++)
+                {
+                    const std::string ip = sim.device(size_t(i))->ip();
+                    const std::string json = "{\"ip or id\":\"" + ip +
+                                             "\",\"user\":\"admin\",\"password\":\"Admin1234\",\"p2p "
+                                             "type\":\"ip\",\"protocol\":\"" +
+                                             protocol +
+                                             "\","
+                                             "\"port\":80}";
+                    LoginWait w;
+                    WrapperLoginParam p{};
+                    p.deviceHandle = handles[size_t(i)];
+                    p.json = json.c_str();
+                    p.resultCallback = &OnLogin;
+                    p.user = &w;
+                    const auto t = Clock::now();
+                    if (lk_device_login_ex(&p) != 0)
+                        continue;
+                    std::unique_lock<std::mutex> lock(w.m);
+                    w.cv.wait(lock, [&] { return w.done; });
+                    latencies[size_t(i)] = Ms(Clock::now() - t);
+                    if (w.ok)
+                        ++ok;
+                }
+            });
     }
     for (auto& t : threads)
         t.join();

@@ -15,11 +15,13 @@
 #include "SimFleet.h"
 #include "VODuzavo.h"
 
-namespace {
+namespace
+{
 
 using Clock = std::chrono::steady_clock;
 
-struct Run {
+struct Run
+{
     std::mutex mutex;
     std::condition_variable cond;
     std::set<std::string> ips;
@@ -32,7 +34,8 @@ int OnRecord(void* record, void* user)
 {
     Run* r = static_cast<Run*>(user);
     std::lock_guard<std::mutex> lock(r->mutex);
-    if (!record) {
+    if (!record)
+    {
         r->ended = true;
         r->end = Clock::now();
         r->cond.notify_all();
@@ -57,7 +60,9 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     if (unshare(CLONE_NEWNET) != 0 ||
-        std::system("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo") != 0) {
+        std::system("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo") !=
+            0)
+    {
         std::fprintf(stderr, "needs a private network namespace (root): skipped\n");
         return 0;
     }
@@ -66,19 +71,22 @@ int main(int argc, char** argv)
     o.count = count;
     o.baseIp = "127.0.1.1";
     std::string error;
-    if (!fleet.load(o, error)) {
+    if (!fleet.load(o, error))
+    {
         std::fprintf(stderr, "fleet: %s\n", error.c_str());
         return 1;
     }
     auto side = MakeOnvifSide();
-    if (!side->start(fleet, error)) {
+    if (!side->start(fleet, error))
+    {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
     LKOnvifInit();
     VODuzavOetSearchTimeout(2, 2, 2);
     std::printf("onvif_discovery: %d devsim devices, probes 2, window 2 s\n", count);
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < rounds; ++i)
+    {
         Run r;
         SearchDevParam p{};
         p.callback = &OnRecord;
@@ -90,8 +98,8 @@ int main(int argc, char** argv)
             r.cond.wait_for(lock, std::chrono::seconds(10), [&] { return r.ended; });
         }
         std::lock_guard<std::mutex> lock(r.mutex);
-        std::printf("round %d: found %zu of %d (%d records), last answer at %.1f ms, end marker at %.1f ms\n", i + 1,
-                    r.ips.size(), count, r.records, r.records ? Ms(r.start, r.last) : 0.0,
+        std::printf("round %d: found %zu of %d (%d records), last answer at %.1f ms, end marker at %.1f ms\n",
+                    i + 1, r.ips.size(), count, r.records, r.records ? Ms(r.start, r.last) : 0.0,
                     r.ended ? Ms(r.start, r.end) : -1.0);
         VODuzavOearchDevStop(&h);
     }

@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QFile style(QStringLiteral(":/qss/Resource/ViruroVazivi.qss"));
@@ -26,7 +26,8 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 50;
     SearchE2e e2e;
     std::string error;
-    if (!e2e.Start(count, "127.0.70.1", SearchE2e::REACH_UNICAST, error)) {
+    if (!e2e.Start(count, "127.0.70.1", SearchE2e::REACH_UNICAST, error))
+    {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
@@ -37,17 +38,17 @@ int main(int argc, char *argv[])
 
     QFrame window;
     window.setObjectName(QStringLiteral("MainFrame"));
-    auto *titleBar = new TitleBarFrame(&window, true);
+    auto* titleBar = new TitleBarFrame(&window, true);
     titleBar->setFixedHeight(50);
-    auto *toolBar = new ToolBarFrame(&window);
-    auto *page = new SearchFrame(&window);
+    auto* toolBar = new ToolBarFrame(&window);
+    auto* page = new SearchFrame(&window);
     page->SetToolBar(toolBar);
-    auto *body = new QVBoxLayout;
+    auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 0, 10, 10);
     body->setSpacing(0);
     body->addWidget(toolBar);
     body->addWidget(page);
-    auto *outer = new QVBoxLayout(&window);
+    auto* outer = new QVBoxLayout(&window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(titleBar);

@@ -11,7 +11,8 @@
 #include "DevsimHarness.h"
 #include "ZOVad.h"
 
-namespace {
+namespace
+{
 std::mutex g_mutex;
 std::condition_variable g_cv;
 std::set<std::string> g_found;
@@ -21,10 +22,13 @@ std::chrono::steady_clock::time_point g_last;
 int OnResult(void* record, void*)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!record) {
+    if (!record)
+    {
         g_done = true;
         g_cv.notify_all();
-    } else {
+    }
+    else
+    {
         g_found.insert(static_cast<SearchDevRsp*>(record)->ip);
         g_last = std::chrono::steady_clock::now();
     }
@@ -44,7 +48,8 @@ int main(int argc, char** argv)
     SideSelection sides;
     sides.onvif = sides.multidev = sides.http = false;
     std::string error;
-    if (!sim.start(o, sides, error)) {
+    if (!sim.start(o, sides, error))
+    {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
@@ -59,11 +64,11 @@ int main(int argc, char** argv)
     std::unique_lock<std::mutex> lock(g_mutex);
     g_cv.wait_for(lock, std::chrono::seconds(60), [] { return g_done; });
     auto end = std::chrono::steady_clock::now();
-    auto ms = [&](std::chrono::steady_clock::time_point t) {
-        return std::chrono::duration<double, std::milli>(t - start).count();
-    };
-    std::printf("zovad_search: %d devices, window %s ms: found %zu, last reply at %.0f ms, end marker at %.0f ms\n",
-                count, window, g_found.size(), ms(g_last), ms(end));
+    auto ms = [&](std::chrono::steady_clock::time_point t)
+    { return std::chrono::duration<double, std::milli>(t - start).count(); };
+    std::printf(
+        "zovad_search: %d devices, window %s ms: found %zu, last reply at %.0f ms, end marker at %.0f ms\n",
+        count, window, g_found.size(), ms(g_last), ms(end));
     lock.unlock();
     ZOVadRelease();
     sim.stop();

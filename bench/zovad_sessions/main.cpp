@@ -12,7 +12,8 @@
 #include "DevsimHarness.h"
 #include "ZOVad.h"
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 Clock::time_point g_start;
 std::mutex g_mutex;
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
     SideSelection sides;
     sides.onvif = sides.multidev = sides.http = false;
     std::string error;
-    if (!sim.start(o, sides, error)) {
+    if (!sim.start(o, sides, error))
+    {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
     }
@@ -51,7 +53,8 @@ int main(int argc, char** argv)
         ips.push_back(sim.device(size_t(i))->ip());
     std::vector<int> handles;
     g_start = Clock::now();
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         ConnectParam p{};
         p.ip = ips[size_t(i)].c_str();
         p.port = 9000;
@@ -61,7 +64,8 @@ int main(int argc, char** argv)
         handles.push_back(ZOVadConnectionStartEx(&p));
     }
     auto deadline = Clock::now() + std::chrono::seconds(30);
-    for (;;) {
+    for (;;)
+    {
         {
             std::lock_guard<std::mutex> lock(g_mutex);
             if (int(g_ms.size()) + g_failed >= count || Clock::now() > deadline)
@@ -71,8 +75,10 @@ int main(int argc, char** argv)
     }
     std::lock_guard<std::mutex> lock(g_mutex);
     std::sort(g_ms.begin(), g_ms.end());
-    auto pct = [&](double q) { return g_ms.empty() ? 0.0 : g_ms[std::min(g_ms.size() - 1, size_t(q * double(g_ms.size())))]; };
-    std::printf("zovad_sessions: %d sessions at once: %zu logged in, %d failed; login ms min %.1f p50 %.1f p90 %.1f p99 %.1f max %.1f\n",
+    auto pct = [&](double q)
+    { return g_ms.empty() ? 0.0 : g_ms[std::min(g_ms.size() - 1, size_t(q * double(g_ms.size())))]; };
+    std::printf("zovad_sessions: %d sessions at once: %zu logged in, %d failed; login ms min %.1f p50 %.1f "
+                "p90 %.1f p99 %.1f max %.1f\n",
                 count, g_ms.size(), g_failed.load(), pct(0), pct(0.5), pct(0.9), pct(0.99),
                 g_ms.empty() ? 0.0 : g_ms.back());
     for (int& h : handles)

@@ -2,14 +2,16 @@
 
 #include <cstring>
 
-namespace devlib {
+namespace devlib
+{
 
 size_t CopyBounded(char* dst, size_t size, const char* src, size_t srcLen)
 {
     if (!dst || size == 0)
         return 0;
     size_t n = 0;
-    if (src) {
+    if (src)
+    {
         const void* nul = std::memchr(src, 0, srcLen);
         n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - src) : srcLen;
     }

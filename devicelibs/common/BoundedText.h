@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string>
 
-namespace devlib {
+namespace devlib
+{
 
 // Copies at most size-1 bytes of src (up to its first NUL or srcLen) into dst, zero-fills
 // the rest of the field and returns the number of bytes copied. size 0 writes nothing.

@@ -1,10 +1,14 @@
 #include "CallbackDispatcher.h"
 
-namespace devlib {
+namespace devlib
+{
 
 CallbackDispatcher::CallbackDispatcher() : m_thread(&CallbackDispatcher::run, this) {}
 
-CallbackDispatcher::~CallbackDispatcher() { shutdown(); }
+CallbackDispatcher::~CallbackDispatcher()
+{
+    shutdown();
+}
 
 void CallbackDispatcher::post(std::shared_ptr<CallbackGate> gate, std::function<void()> f)
 {
@@ -36,7 +40,8 @@ void CallbackDispatcher::shutdown()
 
 void CallbackDispatcher::run()
 {
-    for (;;) {
+    for (;;)
+    {
         std::pair<std::shared_ptr<CallbackGate>, std::function<void()>> item;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -46,7 +51,8 @@ void CallbackDispatcher::run()
             item = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        if (!item.first || item.first->enter()) {
+        if (!item.first || item.first->enter())
+        {
             item.second();
             if (item.first)
                 item.first->leave();

@@ -11,9 +11,11 @@
 
 #include "CallbackGate.h"
 
-namespace devlib {
+namespace devlib
+{
 
-class CallbackDispatcher {
+class CallbackDispatcher
+{
 public:
     CallbackDispatcher();
     ~CallbackDispatcher();

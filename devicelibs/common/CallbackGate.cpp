@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-namespace devlib {
+namespace devlib
+{
 
 void CallbackGate::open()
 {
@@ -47,10 +48,12 @@ void CallbackGate::close()
     // Wakes entries still waiting on a held gate: they give up.
     m_cv.notify_all();
     const auto self = std::this_thread::get_id();
-    m_cv.wait(lock, [&] {
-        return std::all_of(m_inFlight.begin(), m_inFlight.end(),
-                           [&](std::thread::id id) { return id == self; });
-    });
+    m_cv.wait(lock,
+              [&]
+              {
+                  return std::all_of(m_inFlight.begin(), m_inFlight.end(),
+                                     [&](std::thread::id id) { return id == self; });
+              });
 }
 
 bool CallbackGate::closed() const

@@ -12,11 +12,17 @@
 #include <thread>
 #include <vector>
 
-namespace devlib {
+namespace devlib
+{
 
-class CallbackGate {
+class CallbackGate
+{
 public:
-    enum class Start { Open, Held };
+    enum class Start
+    {
+        Open,
+        Held
+    };
 
     explicit CallbackGate(Start start = Start::Open) : m_open(start == Start::Open) {}
     CallbackGate(const CallbackGate&) = delete;

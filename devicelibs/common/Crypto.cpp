@@ -10,7 +10,8 @@
 #include <cstring>
 #include <memory>
 
-namespace devlib {
+namespace devlib
+{
 
 bool RandomBytes(uint8_t* out, size_t size)
 {
@@ -31,9 +32,9 @@ bool X25519Generate(X25519KeyPair& pair)
     if (!key)
         return false;
     size_t privLen = 32, pubLen = 32;
-    bool ok = EVP_PKEY_get_raw_private_key(key, pair.priv.data(), &privLen) == 1
-              && EVP_PKEY_get_raw_public_key(key, pair.pub.data(), &pubLen) == 1 && privLen == 32
-              && pubLen == 32;
+    bool ok = EVP_PKEY_get_raw_private_key(key, pair.priv.data(), &privLen) == 1 &&
+              EVP_PKEY_get_raw_public_key(key, pair.pub.data(), &pubLen) == 1 && privLen == 32 &&
+              pubLen == 32;
     EVP_PKEY_free(key);
     return ok;
 }
@@ -47,12 +48,13 @@ bool X25519Derive(const std::array<uint8_t, 32>& priv, const uint8_t* peerPub, s
     EVP_PKEY* peer = EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peerPub, 32);
     EVP_PKEY_CTX* ctx = mine ? EVP_PKEY_CTX_new(mine, nullptr) : nullptr;
     size_t len = 32;
-    bool ok = ctx && peer && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1
-              && EVP_PKEY_derive(ctx, secret.data(), &len) == 1 && len == 32;
+    bool ok = ctx && peer && EVP_PKEY_derive_init(ctx) == 1 && EVP_PKEY_derive_set_peer(ctx, peer) == 1 &&
+              EVP_PKEY_derive(ctx, secret.data(), &len) == 1 && len == 32;
     EVP_PKEY_CTX_free(ctx);
     EVP_PKEY_free(peer);
     EVP_PKEY_free(mine);
-    if (ok) {
+    if (ok)
+    {
         // An all-zero secret means a low-order peer key.
         uint8_t acc = 0;
         for (uint8_t b : secret)
@@ -76,27 +78,26 @@ bool HkdfSha256(const uint8_t* ikm, size_t ikmLen, const uint8_t* salt, size_t s
     params[n++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0);
     params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<uint8_t*>(ikm), ikmLen);
     if (saltLen)
-        params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt), saltLen);
-    params[n++] = OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO,
-                                                    const_cast<char*>(info.data()), info.size());
+        params[n++] =
+            OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<uint8_t*>(salt), saltLen);
+    params[n++] =
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(info.data()), info.size());
     params[n] = OSSL_PARAM_construct_end();
     bool ok = EVP_KDF_derive(ctx, out, outLen, params) == 1;
     EVP_KDF_CTX_free(ctx);
     return ok;
 }
 
-bool Pbkdf2Sha256(const std::string& password, const uint8_t* salt, size_t saltLen,
-                  uint32_t iterations, uint8_t* out, size_t outLen)
+bool Pbkdf2Sha256(const std::string& password, const uint8_t* salt, size_t saltLen, uint32_t iterations,
+                  uint8_t* out, size_t outLen)
 {
     if (iterations == 0)
         return false;
-    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, int(saltLen),
-                             int(iterations), EVP_sha256(), int(outLen), out)
-           == 1;
+    return PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt, int(saltLen), int(iterations),
+                             EVP_sha256(), int(outLen), out) == 1;
 }
 
-std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keyLen, const uint8_t* data,
-                                   size_t dataLen)
+std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keyLen, const uint8_t* data, size_t dataLen)
 {
     std::array<uint8_t, 32> out{};
     size_t len = 0;
@@ -108,8 +109,8 @@ std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keyLen, const uint
     char digest[] = "SHA256";
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
                            OSSL_PARAM_construct_end()};
-    if (EVP_MAC_init(ctx, key, keyLen, params) != 1 || EVP_MAC_update(ctx, data, dataLen) != 1
-        || EVP_MAC_final(ctx, out.data(), &len, out.size()) != 1)
+    if (EVP_MAC_init(ctx, key, keyLen, params) != 1 || EVP_MAC_update(ctx, data, dataLen) != 1 ||
+        EVP_MAC_final(ctx, out.data(), &len, out.size()) != 1)
         out.fill(0);
     EVP_MAC_CTX_free(ctx);
     return out;
@@ -130,11 +131,11 @@ bool AesGcmSeal(const uint8_t key[32], const uint8_t iv[12], const uint8_t* aad,
         return false;
     out.assign(plainLen + 16, 0);
     int len = 0;
-    bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1
-              && (aadLen == 0 || EVP_EncryptUpdate(ctx, nullptr, &len, aad, int(aadLen)) == 1)
-              && (plainLen == 0 || EVP_EncryptUpdate(ctx, out.data(), &len, plain, int(plainLen)) == 1)
-              && EVP_EncryptFinal_ex(ctx, out.data() + plainLen, &len) == 1
-              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.data() + plainLen) == 1;
+    bool ok = EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1 &&
+              (aadLen == 0 || EVP_EncryptUpdate(ctx, nullptr, &len, aad, int(aadLen)) == 1) &&
+              (plainLen == 0 || EVP_EncryptUpdate(ctx, out.data(), &len, plain, int(plainLen)) == 1) &&
+              EVP_EncryptFinal_ex(ctx, out.data() + plainLen, &len) == 1 &&
+              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out.data() + plainLen) == 1;
     EVP_CIPHER_CTX_free(ctx);
     if (!ok)
         out.clear();
@@ -154,13 +155,14 @@ bool AesGcmOpen(const uint8_t key[32], const uint8_t iv[12], const uint8_t* aad,
     int len = 0;
     uint8_t tag[16];
     std::memcpy(tag, sealed + plainLen, 16);
-    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1
-              && (aadLen == 0 || EVP_DecryptUpdate(ctx, nullptr, &len, aad, int(aadLen)) == 1)
-              && (plainLen == 0 || EVP_DecryptUpdate(ctx, out.data(), &len, sealed, int(plainLen)) == 1)
-              && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag) == 1
-              && EVP_DecryptFinal_ex(ctx, out.data() + plainLen, &len) == 1;
+    bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, iv) == 1 &&
+              (aadLen == 0 || EVP_DecryptUpdate(ctx, nullptr, &len, aad, int(aadLen)) == 1) &&
+              (plainLen == 0 || EVP_DecryptUpdate(ctx, out.data(), &len, sealed, int(plainLen)) == 1) &&
+              EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, 16, tag) == 1 &&
+              EVP_DecryptFinal_ex(ctx, out.data() + plainLen, &len) == 1;
     EVP_CIPHER_CTX_free(ctx);
-    if (!ok) {
+    if (!ok)
+    {
         SecureWipe(out.data(), out.size());
         out.clear();
     }
@@ -190,7 +192,10 @@ Sha256Stream::Sha256Stream() : m_ctx(EVP_MD_CTX_new())
     EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(m_ctx), EVP_sha256(), nullptr);
 }
 
-Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_ctx)); }
+Sha256Stream::~Sha256Stream()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_ctx));
+}
 
 void Sha256Stream::update(const uint8_t* data, size_t size)
 {
@@ -210,7 +215,8 @@ std::string ToHex(const uint8_t* data, size_t size)
     static const char digits[] = "0123456789abcdef";
     std::string s;
     s.reserve(size * 2);
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i)
+    {
         s += digits[data[i] >> 4];
         s += digits[data[i] & 15];
     }
@@ -223,13 +229,18 @@ bool FromHex(const std::string& hex, Bytes& out)
         return false;
     out.clear();
     out.reserve(hex.size() / 2);
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    auto val = [](char c) -> int
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
-    for (size_t i = 0; i < hex.size(); i += 2) {
+    for (size_t i = 0; i < hex.size(); i += 2)
+    {
         int hi = val(hex[i]), lo = val(hex[i + 1]);
         if (hi < 0 || lo < 0)
             return false;

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace devlib {
+namespace devlib
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -15,7 +16,8 @@ bool RandomBytes(uint8_t* out, size_t size);
 Bytes RandomBytes(size_t size);
 
 // X25519 key pair: raw 32-byte keys.
-struct X25519KeyPair {
+struct X25519KeyPair
+{
     std::array<uint8_t, 32> priv{};
     std::array<uint8_t, 32> pub{};
 };
@@ -26,10 +28,9 @@ bool X25519Derive(const std::array<uint8_t, 32>& priv, const uint8_t* peerPub, s
 
 bool HkdfSha256(const uint8_t* ikm, size_t ikmLen, const uint8_t* salt, size_t saltLen,
                 const std::string& info, uint8_t* out, size_t outLen);
-bool Pbkdf2Sha256(const std::string& password, const uint8_t* salt, size_t saltLen,
-                  uint32_t iterations, uint8_t* out, size_t outLen);
-std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keyLen, const uint8_t* data,
-                                   size_t dataLen);
+bool Pbkdf2Sha256(const std::string& password, const uint8_t* salt, size_t saltLen, uint32_t iterations,
+                  uint8_t* out, size_t outLen);
+std::array<uint8_t, 32> HmacSha256(const uint8_t* key, size_t keyLen, const uint8_t* data, size_t dataLen);
 std::array<uint8_t, 32> Sha256(const uint8_t* data, size_t size);
 
 // AES-256-GCM with a 12-byte IV; the 16-byte tag follows the cipher text.
@@ -44,7 +45,8 @@ void SecureWipe(void* p, size_t size);
 void SecureWipe(std::string& s);
 
 // Incremental SHA-256 (firmware streamed in chunks).
-class Sha256Stream {
+class Sha256Stream
+{
 public:
     Sha256Stream();
     ~Sha256Stream();

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace devlib {
+namespace devlib
+{
 
 bool ParseIpv4(const char* text, size_t len, uint8_t out[4])
 {
@@ -10,8 +11,10 @@ bool ParseIpv4(const char* text, size_t len, uint8_t out[4])
         return false;
     uint8_t tmp[4];
     size_t pos = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
+    for (int part = 0; part < 4; ++part)
+    {
+        if (part > 0)
+        {
             if (pos >= len || text[pos] != '.')
                 return false;
             ++pos;

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace devlib {
+namespace devlib
+{
 
 // Exactly len bytes of text must be four decimal parts 0-255 without leading zeros, separated
 // by dots, and nothing else. out (network order, out[0] first) is written only on success.

@@ -34,7 +34,8 @@
 #include "DevLibRecords.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 #if defined(__GNUC__)
@@ -43,54 +44,54 @@ extern "C" {
 #define VEDUDI_API
 #endif
 
-// A new device handle for one login session; never 0.
-VEDUDI_API int lk_create_device(void);
+    // A new device handle for one login session; never 0.
+    VEDUDI_API int lk_create_device(void);
 
-// Starts the login of param->deviceHandle with the login object text param->json ("ip or id",
-// "user", "password", "port", "protocol" "auto" | "http" | "https", ...). Returns 0 when started:
-// param->resultCallback then gets exactly one text {"status":"success","info":{"cookie","token",
-// "is_https","port"}}, {"status":"login_failed_or_block"} (wrong credentials or a device that
-// locked the account) or {"status":"close"} (any other failure). Any other return value: nothing
-// follows (unknown handle, a login already running on it, or an unusable login object). A rejected
-// login is never retried. The texts of param are copied; param may go away after the call.
-VEDUDI_API int lk_device_login_ex(WrapperLoginParam* param);
+    // Starts the login of param->deviceHandle with the login object text param->json ("ip or id",
+    // "user", "password", "port", "protocol" "auto" | "http" | "https", ...). Returns 0 when started:
+    // param->resultCallback then gets exactly one text {"status":"success","info":{"cookie","token",
+    // "is_https","port"}}, {"status":"login_failed_or_block"} (wrong credentials or a device that
+    // locked the account) or {"status":"close"} (any other failure). Any other return value: nothing
+    // follows (unknown handle, a login already running on it, or an unusable login object). A rejected
+    // login is never retried. The texts of param are copied; param may go away after the call.
+    VEDUDI_API int lk_device_login_ex(WrapperLoginParam* param);
 
-// The device type the device gave at its last successful login; 0 before one, -1 for an unknown
-// handle.
-VEDUDI_API int lk_get_device_type(int deviceHandle);
+    // The device type the device gave at its last successful login; 0 before one, -1 for an unknown
+    // handle.
+    VEDUDI_API int lk_get_device_type(int deviceHandle);
 
-// Cancels a login that still runs (its reply will not come), and ends the device's web session
-// with POST /API/Web/Logout in the background when one was open.
-VEDUDI_API void lk_device_logout(int deviceHandle);
+    // Cancels a login that still runs (its reply will not come), and ends the device's web session
+    // with POST /API/Web/Logout in the background when one was open.
+    VEDUDI_API void lk_device_logout(int deviceHandle);
 
-// Logs out as lk_device_logout and releases the handle.
-VEDUDI_API void lk_destroy_device(int deviceHandle);
+    // Logs out as lk_device_logout and releases the handle.
+    VEDUDI_API void lk_destroy_device(int deviceHandle);
 
-// LAN search: {"delay":ms,"timeout":ms[,"must understand":bool,"manufactures":[...]]}. One JSON
-// object text per answering device (keys of the LAN search record), then a null text after the
-// time-out. Returns the task handle; 0 only when callback is null.
-VEDUDI_API int lk_start_multi_search(const char* json, DevLibJsonCallback callback, void* user);
-// Stops a LAN search or a range search; nothing is called back for it after the return.
-VEDUDI_API void lk_stop_multi_search(int task);
+    // LAN search: {"delay":ms,"timeout":ms[,"must understand":bool,"manufactures":[...]]}. One JSON
+    // object text per answering device (keys of the LAN search record), then a null text after the
+    // time-out. Returns the task handle; 0 only when callback is null.
+    VEDUDI_API int lk_start_multi_search(const char* json, DevLibJsonCallback callback, void* user);
+    // Stops a LAN search or a range search; nothing is called back for it after the return.
+    VEDUDI_API void lk_stop_multi_search(int task);
 
-// Range search: {"oem type":text,"start ip":text,"stop ip":text}. Each device of the range that
-// answers gives one JSON object text (keys of the range search record), then a null text. A range
-// whose ends are not IPv4 addresses, whose start lies after its stop, that holds more than 65536
-// addresses or that touches 0.0.0.0/8, multicast or reserved addresses is not probed: the null text
-// follows at once. Returns a task handle that lk_stop_multi_search accepts; 0 only when callback is
-// null.
-VEDUDI_API int lk_search_device(const char* json, DevLibJsonCallback callback, void* user);
+    // Range search: {"oem type":text,"start ip":text,"stop ip":text}. Each device of the range that
+    // answers gives one JSON object text (keys of the range search record), then a null text. A range
+    // whose ends are not IPv4 addresses, whose start lies after its stop, that holds more than 65536
+    // addresses or that touches 0.0.0.0/8, multicast or reserved addresses is not probed: the null text
+    // follows at once. Returns a task handle that lk_stop_multi_search accepts; 0 only when callback is
+    // null.
+    VEDUDI_API int lk_search_device(const char* json, DevLibJsonCallback callback, void* user);
 
-// Activation: {"delay":ms,"timeout":ms,"data":"{\"device\":[{\"id\",\"key\",\"password\",
-// \"is sync pwd\",\"conn ipc pwd\"}...]}"}. One {"dev id","result"} text per named device. Returns
-// the task handle; 0 when callback is null or the text does not name any device.
-VEDUDI_API int lk_start_multi_activate(const char* json, DevLibJsonCallback callback, void* user);
-VEDUDI_API void lk_stop_multi_activate(int task);
+    // Activation: {"delay":ms,"timeout":ms,"data":"{\"device\":[{\"id\",\"key\",\"password\",
+    // \"is sync pwd\",\"conn ipc pwd\"}...]}"}. One {"dev id","result"} text per named device. Returns
+    // the task handle; 0 when callback is null or the text does not name any device.
+    VEDUDI_API int lk_start_multi_activate(const char* json, DevLibJsonCallback callback, void* user);
+    VEDUDI_API void lk_stop_multi_activate(int task);
 
-// Network update: the same frame, devices {"id","key","username","password","info":"{\"wired ip\",
-// \"wired mask\",\"wired gateway\",\"media port\",\"web port\",\"dhcp\"}"}.
-VEDUDI_API int lk_start_multi_update(const char* json, DevLibJsonCallback callback, void* user);
-VEDUDI_API void lk_stop_multi_update(int task);
+    // Network update: the same frame, devices {"id","key","username","password","info":"{\"wired ip\",
+    // \"wired mask\",\"wired gateway\",\"media port\",\"web port\",\"dhcp\"}"}.
+    VEDUDI_API int lk_start_multi_update(const char* json, DevLibJsonCallback callback, void* user);
+    VEDUDI_API void lk_stop_multi_update(int task);
 
 #ifdef __cplusplus
 }

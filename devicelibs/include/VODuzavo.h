@@ -24,7 +24,8 @@
 #endif
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
 #if defined(__GNUC__)
@@ -33,28 +34,28 @@ extern "C" {
 #define VODUZAVO_API
 #endif
 
-// Library start; safe to call more than once. Returns 1.
-VODUZAVO_API int LKOnvifInit(void);
-// probeCount: Probe messages sent within a search window; windowSeconds: how long a search listens;
-// soapTimeoutSeconds: time-out of each device-service request. Each must be 1-60; otherwise nothing
-// changes and the result is false.
-VODUZAVO_API bool VODuzavOetSearchTimeout(int probeCount, int windowSeconds, int soapTimeoutSeconds);
-// Stops every search and session (their callbacks have finished when it returns).
-VODUZAVO_API void LKOnvifRelease(void);
+    // Library start; safe to call more than once. Returns 1.
+    VODUZAVO_API int LKOnvifInit(void);
+    // probeCount: Probe messages sent within a search window; windowSeconds: how long a search listens;
+    // soapTimeoutSeconds: time-out of each device-service request. Each must be 1-60; otherwise nothing
+    // changes and the result is false.
+    VODUZAVO_API bool VODuzavOetSearchTimeout(int probeCount, int windowSeconds, int soapTimeoutSeconds);
+    // Stops every search and session (their callbacks have finished when it returns).
+    VODUZAVO_API void LKOnvifRelease(void);
 
-// Starts a search; one 452-byte SdkSearchRecord per device to the callback, then a null record.
-// Returns the search handle, 0 when the parameter or its callback is missing.
-VODUZAVO_API int VODuzavOearchDevStart(SearchDevParam* param);
-VODUZAVO_API void VODuzavOearchDevStop(int* handle);
+    // Starts a search; one 452-byte SdkSearchRecord per device to the callback, then a null record.
+    // Returns the search handle, 0 when the parameter or its callback is missing.
+    VODUZAVO_API int VODuzavOearchDevStart(SearchDevParam* param);
+    VODUZAVO_API void VODuzavOearchDevStop(int* handle);
 
-// Starts a session: one status code (101 logged in, 103 address or user missing, 104 unreachable,
-// 105 login rejected, 3 unreadable reply, 109 other failure) to the status callback.
-VODUZAVO_API int LKOnvifConnectionStart(OnvifConnectParam* param);
-VODUZAVO_API void LKOnvifConnectionStop(int* handle);
+    // Starts a session: one status code (101 logged in, 103 address or user missing, 104 unreachable,
+    // 105 login rejected, 3 unreadable reply, 109 other failure) to the status callback.
+    VODUZAVO_API int LKOnvifConnectionStart(OnvifConnectParam* param);
+    VODUZAVO_API void LKOnvifConnectionStop(int* handle);
 
-// Parameter 511 (OnvifNetRecord): 1 on success, 0 on failure. Both block the caller for the requests.
-VODUZAVO_API int LKOnvifQueryParamEx(int handle, SdkQueryRequest* request);
-VODUZAVO_API int VODuzavOetParam(int handle, SdkSetRequest* request);
+    // Parameter 511 (OnvifNetRecord): 1 on success, 0 on failure. Both block the caller for the requests.
+    VODUZAVO_API int LKOnvifQueryParamEx(int handle, SdkQueryRequest* request);
+    VODUZAVO_API int VODuzavOetParam(int handle, SdkSetRequest* request);
 
 #ifdef __cplusplus
 }

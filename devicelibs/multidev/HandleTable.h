@@ -9,8 +9,7 @@
 namespace multidev
 {
 
-template <class T>
-class HandleTable
+template <class T> class HandleTable
 {
 public:
     explicit HandleTable(int first) : m_next(first) {}

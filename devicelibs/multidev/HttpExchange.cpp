@@ -32,7 +32,8 @@ HttpExchange::~HttpExchange()
 
 long HttpExchange::TotalTimeoutMs()
 {
-    if (const char* env = std::getenv("MULTIDEV_HTTP_TIMEOUT_MS")) {
+    if (const char* env = std::getenv("MULTIDEV_HTTP_TIMEOUT_MS"))
+    {
         const long v = std::strtol(env, nullptr, 10);
         if (v >= 100 && v <= 120000)
             return v;
@@ -74,7 +75,8 @@ HttpExchange::Outcome HttpExchange::Post(const std::string& path, const std::str
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpExchange::OnProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-    if (m_https) {
+    if (m_https)
+    {
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
         // The shared store of TrustStore holds the system certificates too; curl loads none.
@@ -104,7 +106,8 @@ size_t HttpExchange::OnBody(char* data, size_t size, size_t count, void* p)
 {
     auto* self = static_cast<HttpExchange*>(p);
     const size_t n = size * count;
-    if (self->m_body.size() + n > kMaxReply) {
+    if (self->m_body.size() + n > kMaxReply)
+    {
         self->m_overflow = true;
         return 0; // ends the transfer
     }

@@ -15,7 +15,14 @@ namespace multidev
 class HttpExchange
 {
 public:
-    enum class Outcome { Ok, NotTls, Untrusted, Failed, Cancelled };
+    enum class Outcome
+    {
+        Ok,
+        NotTls,
+        Untrusted,
+        Failed,
+        Cancelled
+    };
 
     HttpExchange(bool https, const std::string& ip, int port, const std::atomic<bool>* cancel);
     ~HttpExchange();
@@ -23,7 +30,8 @@ public:
     HttpExchange& operator=(const HttpExchange&) = delete;
 
     // extraHeaders: complete header lines. On Ok, status, body and the Set-Cookie pairs are set.
-    Outcome Post(const std::string& path, const std::string& body, const std::vector<std::string>& extraHeaders);
+    Outcome Post(const std::string& path, const std::string& body,
+                 const std::vector<std::string>& extraHeaders);
     int Status() const { return m_status; }
     const std::string& Body() const { return m_body; }
     const std::vector<std::string>& Cookies() const { return m_cookies; }

@@ -15,20 +15,27 @@ IoEngine& IoEngine::Instance()
 IoEngine::IoEngine() : m_guard(asio::make_work_guard(m_context))
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    m_ioThread = std::thread([this] {
-        for (;;) {
-            try {
-                m_context.run();
-                return;
-            } catch (const std::exception&) {
-                // A handler must not end the loop; the failing task times out on its own.
+    m_ioThread = std::thread(
+        [this]
+        {
+            for (;;)
+            {
+                try
+                {
+                    m_context.run();
+                    return;
+                }
+                catch (const std::exception&)
+                {
+                    // A handler must not end the loop; the failing task times out on its own.
+                }
             }
-        }
-    });
+        });
     m_ioThread.detach();
     const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
     const unsigned count = std::min(64u, 2 * hw + 2);
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < count; ++i)
+    {
         m_workers.emplace_back([this] { WorkerLoop(); });
         m_workers.back().detach();
     }
@@ -45,7 +52,8 @@ void IoEngine::RunOnWorker(std::function<void()> job)
 
 void IoEngine::WorkerLoop()
 {
-    for (;;) {
+    for (;;)
+    {
         std::function<void()> job;
         {
             std::unique_lock<std::mutex> lock(m_jobsMutex);

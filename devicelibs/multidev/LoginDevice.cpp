@@ -9,11 +9,19 @@ namespace multidev
 namespace
 {
 
-enum class Step { Done, Rejected, Failed, NotTls, Cancelled };
+enum class Step
+{
+    Done,
+    Rejected,
+    Failed,
+    NotTls,
+    Cancelled
+};
 
 Step FromOutcome(HttpExchange::Outcome o)
 {
-    switch (o) {
+    switch (o)
+    {
     case HttpExchange::Outcome::Ok:
         return Step::Done;
     case HttpExchange::Outcome::NotTls:
@@ -27,7 +35,9 @@ Step FromOutcome(HttpExchange::Outcome o)
 
 Step FromAnswer(DeviceAnswer a)
 {
-    return a == DeviceAnswer::Accepted ? Step::Done : a == DeviceAnswer::Rejected ? Step::Rejected : Step::Failed;
+    return a == DeviceAnswer::Accepted   ? Step::Done
+           : a == DeviceAnswer::Rejected ? Step::Rejected
+                                         : Step::Failed;
 }
 
 struct LoginResult
@@ -51,11 +61,13 @@ LoginResult LoginOver(bool https, const LoginRequest& req, const std::atomic<boo
     if (r.step != Step::Done)
         return r;
     std::string proof;
-    if (!LoginProof(req.password, req.user, ch.salt, ch.iterations, ch.nonce, ch.seq, proof)) {
+    if (!LoginProof(req.password, req.user, ch.salt, ch.iterations, ch.nonce, ch.seq, proof))
+    {
         r.step = Step::Failed;
         return r;
     }
-    if (cancel.load()) {
+    if (cancel.load())
+    {
         r.step = Step::Cancelled;
         return r;
     }
@@ -67,7 +79,8 @@ LoginResult LoginOver(bool https, const LoginRequest& req, const std::atomic<boo
     r.step = FromAnswer(ParseLoginReply(http.Body(), grant));
     if (r.step != Step::Done)
         return r;
-    if (http.Status() != 200 || http.Cookies().empty()) {
+    if (http.Status() != 200 || http.Cookies().empty())
+    {
         r.step = Step::Failed;
         return r;
     }
@@ -116,14 +129,16 @@ void LoginDevice::Run(const std::shared_ptr<Attempt>& attempt)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ours = m_attempt == attempt && !attempt->cancel.load();
-        if (ours && fresh.open) {
+        if (ours && fresh.open)
+        {
             if (m_session.open)
                 PostLogout(m_session);
             m_session = fresh;
             m_deviceType.store(type);
         }
     }
-    if (!ours) {
+    if (!ours)
+    {
         // Logged out meanwhile: close the session this attempt opened, tell nobody.
         if (fresh.open)
             PostLogout(fresh);
@@ -141,7 +156,8 @@ std::string LoginDevice::Exchange(Attempt& attempt, Session& session, int& devic
     const LoginRequest& req = attempt.request;
     bool https = req.scheme != LoginRequest::Scheme::Http;
     LoginResult r = LoginOver(https, req, attempt.cancel);
-    if (r.step == Step::NotTls && req.scheme == LoginRequest::Scheme::Auto) {
+    if (r.step == Step::NotTls && req.scheme == LoginRequest::Scheme::Auto)
+    {
         https = false;
         r = LoginOver(false, req, attempt.cancel);
     }
@@ -171,7 +187,8 @@ void LoginDevice::Logout()
         m_session = Session();
         m_deviceType.store(0);
     }
-    if (attempt) {
+    if (attempt)
+    {
         attempt->cancel.store(true);
         attempt->gate.close();
     }
@@ -181,11 +198,13 @@ void LoginDevice::Logout()
 
 void LoginDevice::PostLogout(const Session& session)
 {
-    IoEngine::Instance().RunOnWorker([session] {
-        HttpExchange http(session.https, session.ip, session.port, nullptr);
-        http.Post("/API/Web/Logout", std::string(),
-                  {"Cookie: " + session.cookie, "X-csrftoken: " + session.token});
-    });
+    IoEngine::Instance().RunOnWorker(
+        [session]
+        {
+            HttpExchange http(session.https, session.ip, session.port, nullptr);
+            http.Post("/API/Web/Logout", std::string(),
+                      {"Cookie: " + session.cookie, "X-csrftoken: " + session.token});
+        });
 }
 
 } // namespace multidev

@@ -79,19 +79,23 @@ std::string Base64Encode(const void* data, size_t size)
     std::string out;
     out.reserve((size + 2) / 3 * 4);
     size_t i = 0;
-    for (; i + 2 < size; i += 3) {
+    for (; i + 2 < size; i += 3)
+    {
         const uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
         out += kAlphabet[v & 63];
     }
-    if (i + 1 == size) {
+    if (i + 1 == size)
+    {
         const uint32_t v = p[i] << 16;
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
         out += "==";
-    } else if (i + 2 == size) {
+    }
+    else if (i + 2 == size)
+    {
         const uint32_t v = (p[i] << 16) | (p[i + 1] << 8);
         out += kAlphabet[v >> 18];
         out += kAlphabet[(v >> 12) & 63];
@@ -107,13 +111,16 @@ bool Base64Decode(const std::string& text, std::string& out)
     if (text.size() % 4 != 0)
         return false;
     out.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
+    for (size_t i = 0; i < text.size(); i += 4)
+    {
         const bool last = i + 4 == text.size();
         int v[4];
         int pad = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
+        {
             const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if (c == '=' && last && k >= 2) {
+            if (c == '=' && last && k >= 2)
+            {
                 v[k] = 0;
                 ++pad;
                 continue;
@@ -149,7 +156,8 @@ std::string RandomHex(size_t bytes)
     if (!RandomBytes(&raw[0], bytes))
         return std::string();
     std::string out;
-    for (unsigned char c : raw) {
+    for (unsigned char c : raw)
+    {
         out += hex[c >> 4];
         out += hex[c & 15];
     }
@@ -166,7 +174,8 @@ bool Pbkdf2Sha256(const std::string& password, const std::string& salt, int iter
                                      reinterpret_cast<const unsigned char*>(salt.data()),
                                      static_cast<int>(salt.size()), iterations, EVP_sha256(),
                                      static_cast<int>(length), reinterpret_cast<unsigned char*>(&out[0]));
-    if (ok != 1) {
+    if (ok != 1)
+    {
         Wipe(out);
         out.clear();
         return false;
@@ -202,14 +211,16 @@ bool LoginProof(const std::string& password, const std::string& user, const std:
     return proof.size() == 32;
 }
 
-bool SealToDevice(const std::string& deviceKey, const std::string& aad, const std::string& plain, SealedBox& out)
+bool SealToDevice(const std::string& deviceKey, const std::string& aad, const std::string& plain,
+                  SealedBox& out)
 {
     out = SealedBox();
     if (deviceKey.size() != 32)
         return false;
     std::unique_ptr<EVP_PKEY, PkeyFree> own(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
     std::unique_ptr<EVP_PKEY, PkeyFree> peer(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_X25519, nullptr, reinterpret_cast<const unsigned char*>(deviceKey.data()), deviceKey.size()));
+        EVP_PKEY_X25519, nullptr, reinterpret_cast<const unsigned char*>(deviceKey.data()),
+        deviceKey.size()));
     if (!own || !peer)
         return false;
     unsigned char ownPublic[32];
@@ -221,7 +232,8 @@ bool SealToDevice(const std::string& deviceKey, const std::string& aad, const st
     std::string shared(32, '\0');
     size_t sharedLen = shared.size();
     // The derive refuses an all-zero result, so a low-order device key fails here.
-    if (!dctx || EVP_PKEY_derive_init(dctx.get()) != 1 || EVP_PKEY_derive_set_peer(dctx.get(), peer.get()) != 1 ||
+    if (!dctx || EVP_PKEY_derive_init(dctx.get()) != 1 ||
+        EVP_PKEY_derive_set_peer(dctx.get(), peer.get()) != 1 ||
         EVP_PKEY_derive(dctx.get(), reinterpret_cast<unsigned char*>(&shared[0]), &sharedLen) != 1 ||
         sharedLen != 32)
         return false;
@@ -242,13 +254,15 @@ bool SealToDevice(const std::string& deviceKey, const std::string& aad, const st
               EVP_EncryptInit_ex(c.get(), nullptr, nullptr, okm, okm + 32) == 1 &&
               EVP_EncryptUpdate(c.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
                                 static_cast<int>(aad.size())) == 1;
-    if (ok) {
+    if (ok)
+    {
         ok = EVP_EncryptUpdate(c.get(), reinterpret_cast<unsigned char*>(&box[0]), &len,
                                reinterpret_cast<const unsigned char*>(plain.data()),
                                static_cast<int>(plain.size())) == 1;
         total = len;
     }
-    if (ok) {
+    if (ok)
+    {
         ok = EVP_EncryptFinal_ex(c.get(), reinterpret_cast<unsigned char*>(&box[0]) + total, &len) == 1;
         total += len;
     }

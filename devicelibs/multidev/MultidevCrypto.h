@@ -10,7 +10,10 @@ namespace multidev
 {
 
 std::string Base64Encode(const void* data, size_t size);
-inline std::string Base64Encode(const std::string& bytes) { return Base64Encode(bytes.data(), bytes.size()); }
+inline std::string Base64Encode(const std::string& bytes)
+{
+    return Base64Encode(bytes.data(), bytes.size());
+}
 // False for anything but canonical padded Base64 (no whitespace).
 bool Base64Decode(const std::string& text, std::string& out);
 
@@ -36,7 +39,8 @@ struct SealedBox
 // Seals plain to the device's raw 32-byte X25519 public key: ephemeral X25519, HKDF-SHA256
 // (salt = peer key || device key, info "multidev seal v1") to a 32-byte key and 12-byte IV,
 // AES-256-GCM with aad. False for a key that is not 32 bytes or a low-order key.
-bool SealToDevice(const std::string& deviceKey, const std::string& aad, const std::string& plain, SealedBox& out);
+bool SealToDevice(const std::string& deviceKey, const std::string& aad, const std::string& plain,
+                  SealedBox& out);
 
 // Wipes a secret held in a string.
 void Wipe(std::string& secret);

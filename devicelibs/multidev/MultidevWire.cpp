@@ -1,7 +1,7 @@
 #include "MultidevWire.h"
 
-#include "MultidevCrypto.h"
 #include "Ipv4Text.h"
+#include "MultidevCrypto.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,14 @@ namespace multidev
 namespace
 {
 
-enum class Kind { Text, Int, Int64, Bool, Ip };
+enum class Kind
+{
+    Text,
+    Int,
+    Int64,
+    Bool,
+    Ip
+};
 
 // One member of a device's reply and the keys it fills in the two records the program reads.
 struct DeviceField
@@ -23,7 +30,7 @@ struct DeviceField
     const char* lanKey;   // null: not part of the LAN search record
     const char* rangeKey; // null: not part of the range search record
     Kind kind;
-    size_t width;         // text field width of the record (bytes, terminator included)
+    size_t width; // text field width of the record (bytes, terminator included)
     int64_t min;
     int64_t max;
 };
@@ -105,8 +112,9 @@ bool FrameHead(const char* data, size_t size, const std::string& task, const cha
     int64_t v = 0;
     std::string gotCmd;
     std::string gotTask;
-    return IntMember(frame, "v", kProtocolVersion, kProtocolVersion, v) && TextMember(frame, "cmd", 32, gotCmd) &&
-           gotCmd == cmd && TextMember(frame, "task", 64, gotTask) && gotTask == task;
+    return IntMember(frame, "v", kProtocolVersion, kProtocolVersion, v) &&
+           TextMember(frame, "cmd", 32, gotCmd) && gotCmd == cmd && TextMember(frame, "task", 64, gotTask) &&
+           gotTask == task;
 }
 
 Json::Value FrameBase(const char* cmd, const std::string& task)
@@ -160,10 +168,13 @@ bool ParseJsonObject(const char* data, size_t size, Json::Value& out, size_t max
     builder.settings_["stackLimit"] = 64;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    try {
+    try
+    {
         if (!reader->parse(data, data + size, &out, &errors))
             return false;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         out = Json::Value();
         return false;
     }
@@ -188,8 +199,8 @@ bool ParseIpv4(const std::string& text, uint32_t& address)
 
 std::string FormatIpv4(uint32_t a)
 {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
-           "." + std::to_string(a & 255);
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
 }
 
 std::string CutText(const std::string& text, size_t width)
@@ -197,7 +208,8 @@ std::string CutText(const std::string& text, size_t width)
     if (width == 0)
         return std::string();
     size_t n = std::min(text.size(), width - 1);
-    if (n < text.size()) {
+    if (n < text.size())
+    {
         // Back off to the start of a UTF-8 sequence so the cut never leaves half a character.
         while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
             --n;
@@ -215,8 +227,10 @@ bool ParseSearchRequest(const char* json, SearchRequest& out)
     out.timeoutMs = ClampInt(v, "timeout", 3000, 100, 120000);
     out.mustUnderstand = v["must understand"].isBool() && v["must understand"].asBool();
     const Json::Value& m = v["manufactures"];
-    if (m.isArray()) {
-        for (Json::ArrayIndex i = 0; i < m.size() && out.manufactures.size() < 16; ++i) {
+    if (m.isArray())
+    {
+        for (Json::ArrayIndex i = 0; i < m.size() && out.manufactures.size() < 16; ++i)
+        {
             if (m[i].isString() && m[i].asString().size() < 64)
                 out.manufactures.push_back(m[i].asString());
         }
@@ -264,7 +278,8 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
     if (!list.isArray())
         return false;
     std::set<std::string> seen;
-    for (Json::ArrayIndex i = 0; i < list.size() && out.devices.size() < kMaxTaskDevices; ++i) {
+    for (Json::ArrayIndex i = 0; i < list.size() && out.devices.size() < kMaxTaskDevices; ++i)
+    {
         const Json::Value& d = list[i];
         if (!d.isObject())
             continue;
@@ -273,22 +288,27 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
             continue;
         dev.valid = true;
         std::string keyBytes;
-        if (!TextMember(d, "key", 63, dev.key) || !Base64Decode(dev.key, keyBytes) || keyBytes.size() != 32) {
+        if (!TextMember(d, "key", 63, dev.key) || !Base64Decode(dev.key, keyBytes) || keyBytes.size() != 32)
+        {
             dev.valid = false;
             dev.result = "key error";
         }
         Json::Value secrets(Json::objectValue);
         std::string text;
-        if (kind == TaskKind::Activate) {
+        if (kind == TaskKind::Activate)
+        {
             if (TextMember(d, "password", 255, text) && !text.empty())
                 secrets["password"] = text;
-            else if (dev.valid) {
+            else if (dev.valid)
+            {
                 dev.valid = false;
                 dev.result = "rule not met";
             }
             secrets["is sync pwd"] = d["is sync pwd"].isBool() && d["is sync pwd"].asBool();
             secrets["conn ipc pwd"] = TextMember(d, "conn ipc pwd", 255, text) ? text : std::string();
-        } else {
+        }
+        else
+        {
             std::string user;
             std::string pass;
             std::string infoText;
@@ -300,12 +320,14 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
             bool infoOk = TextMember(d, "info", kMaxFrame, infoText) &&
                           ParseJsonObject(infoText.data(), infoText.size(), info);
             Json::Value clean(Json::objectValue);
-            if (infoOk) {
+            if (infoOk)
+            {
                 std::string mode;
                 TextMember(info, "dhcp", 16, mode);
                 infoOk = mode == "dhcp" || mode == "static";
                 clean["dhcp"] = mode;
-                for (const char* key : {"wired ip", "wired mask", "wired gateway"}) {
+                for (const char* key : {"wired ip", "wired mask", "wired gateway"})
+                {
                     std::string t;
                     uint32_t a = 0;
                     const bool have = TextMember(info, key, 15, t);
@@ -316,7 +338,8 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
                         infoOk = false;
                     clean[key] = t;
                 }
-                for (const char* key : {"media port", "web port"}) {
+                for (const char* key : {"media port", "web port"})
+                {
                     int64_t port = 0;
                     if (!IntMember(info, key, 1, 65535, port))
                         infoOk = false;
@@ -324,7 +347,8 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
                 }
             }
             secrets["info"] = clean;
-            if (!infoOk && dev.valid) {
+            if (!infoOk && dev.valid)
+            {
                 dev.valid = false;
                 dev.result = "update failed";
             }
@@ -338,7 +362,8 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
 std::string BuildSearchFrame(const std::string& task, const SearchRequest& request)
 {
     Json::Value f = FrameBase("search", task);
-    if (request.mustUnderstand) {
+    if (request.mustUnderstand)
+    {
         f["must understand"] = true;
         Json::Value list(Json::arrayValue);
         for (const auto& m : request.manufactures)
@@ -386,13 +411,16 @@ bool ParseSearchReply(const char* data, size_t size, const std::string& task, bo
         return false;
     Json::Value out(Json::objectValue);
     std::string ip;
-    for (const DeviceField& f : kDeviceFields) {
+    for (const DeviceField& f : kDeviceFields)
+    {
         const char* key = rangeKeys ? f.rangeKey : f.lanKey;
         if (!key)
             continue;
         const Json::Value& v = dev[f.wire];
-        switch (f.kind) {
-        case Kind::Ip: {
+        switch (f.kind)
+        {
+        case Kind::Ip:
+        {
             uint32_t a = 0;
             if (!TextMember(dev, f.wire, 15, ip) || !ParseIpv4(ip, a))
                 return false; // a device that cannot be addressed is of no use
@@ -403,7 +431,8 @@ bool ParseSearchReply(const char* data, size_t size, const std::string& task, bo
             if (v.isString())
                 out[key] = CutText(v.asString(), f.width);
             break;
-        case Kind::Int: {
+        case Kind::Int:
+        {
             int64_t n = 0;
             if (IntMember(dev, f.wire, f.min, f.max, n))
                 out[key] = static_cast<Json::Int>(n);
@@ -414,7 +443,8 @@ bool ParseSearchReply(const char* data, size_t size, const std::string& task, bo
                 out[key] = static_cast<Json::Int64>(v.asInt64());
             break;
         case Kind::Bool:
-            if (v.isBool()) {
+            if (v.isBool())
+            {
                 if (rangeKeys)
                     out[key] = v.asBool() ? 0 : 1;
                 else
@@ -510,7 +540,8 @@ DeviceAnswer ParseLoginReply(const std::string& body, LoginGrant& out)
     if (head != DeviceAnswer::Accepted)
         return head;
     int64_t type = 0;
-    if (!d.isObject() || !TextMember(d, "token", 256, out.token) || out.token.empty() || !HeaderSafe(out.token))
+    if (!d.isObject() || !TextMember(d, "token", 256, out.token) || out.token.empty() ||
+        !HeaderSafe(out.token))
         return DeviceAnswer::Unreadable;
     if (d.isMember("device_type") && !IntMember(d, "device_type", -kI32 - 1, kI32, type))
         return DeviceAnswer::Unreadable;

@@ -64,7 +64,11 @@ struct TaskRequest
     int timeoutMs = 3000;
     std::vector<TaskDevice> devices;
 };
-enum class TaskKind { Activate, Update };
+enum class TaskKind
+{
+    Activate,
+    Update
+};
 constexpr size_t kMaxTaskDevices = 4096;
 // False when the text does not parse or names no device. Devices without an id are skipped (they
 // cannot be reported); a device id named twice is kept once.
@@ -96,11 +100,21 @@ struct LoginRequest
     int port = 0;
     std::string user;
     std::string password;
-    enum class Scheme { Auto, Http, Https } scheme = Scheme::Auto;
+    enum class Scheme
+    {
+        Auto,
+        Http,
+        Https
+    } scheme = Scheme::Auto;
 };
 bool ParseLoginRequest(const char* json, LoginRequest& out);
 
-enum class DeviceAnswer { Accepted, Rejected, Unreadable };
+enum class DeviceAnswer
+{
+    Accepted,
+    Rejected,
+    Unreadable
+};
 struct Challenge
 {
     std::string salt;

@@ -6,13 +6,15 @@ namespace multidev
 {
 
 RangeTask::RangeTask(const RangeRequest& request, bool valid, DevLibJsonCallback callback, void* user)
-    : UdpTask(Type::Range, callback, user), m_request(request), m_valid(valid), m_port(SearchTargets::DevicePort())
+    : UdpTask(Type::Range, callback, user), m_request(request), m_valid(valid),
+      m_port(SearchTargets::DevicePort())
 {
 }
 
 void RangeTask::Begin()
 {
-    if (!m_valid) {
+    if (!m_valid)
+    {
         End();
         return;
     }
@@ -26,11 +28,13 @@ void RangeTask::SendBatch()
     const uint64_t last = m_request.last;
     for (uint32_t i = 0; i < kBatch && m_next <= last; ++i, ++m_next)
         SendTo(m_frame, asio::ip::udp::endpoint(asio::ip::address_v4(static_cast<uint32_t>(m_next)), m_port));
-    if (m_next <= last) {
+    if (m_next <= last)
+    {
         After(m_timer, kBatchGapMs, static_cast<void (UdpTask::*)()>(&RangeTask::SendBatch));
         return;
     }
-    if (++m_pass < kPasses) {
+    if (++m_pass < kPasses)
+    {
         m_next = m_request.first;
         After(m_timer, kPassGapMs, static_cast<void (UdpTask::*)()>(&RangeTask::SendBatch));
         return;

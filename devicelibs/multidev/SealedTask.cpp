@@ -10,8 +10,10 @@ SealedTask::SealedTask(TaskKind kind, TaskRequest request, DevLibJsonCallback ca
     : UdpTask(kind == TaskKind::Activate ? Type::Activate : Type::Update, callback, user), m_kind(kind),
       m_delayMs(request.delayMs), m_timeoutMs(request.timeoutMs)
 {
-    for (TaskDevice& d : request.devices) {
-        if (!d.valid) {
+    for (TaskDevice& d : request.devices)
+    {
+        if (!d.valid)
+        {
             m_localResults.emplace_back(d.id, d.result);
             continue;
         }
@@ -21,7 +23,8 @@ SealedTask::SealedTask(TaskKind kind, TaskRequest request, DevLibJsonCallback ca
         SealedBox box;
         const bool sealed = SealToDevice(keyBytes, SealedAad(kind, m_taskId, d.id), plain, box);
         Wipe(plain);
-        if (!sealed) {
+        if (!sealed)
+        {
             m_localResults.emplace_back(d.id, "key error");
             continue;
         }
@@ -32,13 +35,15 @@ SealedTask::SealedTask(TaskKind kind, TaskRequest request, DevLibJsonCallback ca
 
 void SealedTask::Begin()
 {
-    for (const auto& r : m_localResults) {
+    for (const auto& r : m_localResults)
+    {
         if (Finished())
             return;
         Report(r.first, r.second);
     }
     m_localResults.clear();
-    if (m_open == 0) {
+    if (m_open == 0)
+    {
         Finish();
         return;
     }
@@ -49,7 +54,8 @@ void SealedTask::Begin()
 
 void SealedTask::SendPending()
 {
-    for (const auto& p : m_pending) {
+    for (const auto& p : m_pending)
+    {
         if (p.second.answered)
             continue;
         for (const auto& to : m_targets)
@@ -76,7 +82,8 @@ void SealedTask::OnDatagram(const char* data, size_t size, const asio::ip::udp::
 
 void SealedTask::TimeOut()
 {
-    for (auto& p : m_pending) {
+    for (auto& p : m_pending)
+    {
         if (p.second.answered)
             continue;
         p.second.answered = true;

@@ -19,12 +19,16 @@ std::vector<std::string> Split(const std::string& text)
 {
     std::vector<std::string> out;
     std::string item;
-    for (char c : text + ",") {
-        if (c == ',' || c == ' ' || c == '\t' || c == '\n') {
+    for (char c : text + ",")
+    {
+        if (c == ',' || c == ' ' || c == '\t' || c == '\n')
+        {
             if (!item.empty())
                 out.push_back(item);
             item.clear();
-        } else {
+        }
+        else
+        {
             item += c;
         }
     }
@@ -45,14 +49,17 @@ unsigned short SearchTargets::DevicePort()
     return static_cast<unsigned short>(v);
 }
 
-std::vector<asio::ip::udp::endpoint> SearchTargets::ParseList(const std::string& text, unsigned short defaultPort)
+std::vector<asio::ip::udp::endpoint> SearchTargets::ParseList(const std::string& text,
+                                                              unsigned short defaultPort)
 {
     std::vector<asio::ip::udp::endpoint> out;
-    for (const std::string& entry : Split(text)) {
+    for (const std::string& entry : Split(text))
+    {
         std::string host = entry;
         unsigned long port = defaultPort;
         const size_t colon = entry.find(':');
-        if (colon != std::string::npos) {
+        if (colon != std::string::npos)
+        {
             host = entry.substr(0, colon);
             const std::string p = entry.substr(colon + 1);
             if (p.empty() || p.size() > 5 || p.find_first_not_of("0123456789") != std::string::npos)
@@ -80,8 +87,10 @@ std::vector<asio::ip::udp::endpoint> SearchTargets::Current()
             wanted.insert(name);
     const bool none = ifaceEnv && (wanted.empty() || wanted.count("none"));
     ifaddrs* list = nullptr;
-    if (!none && getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!none && getifaddrs(&list) == 0)
+    {
+        for (ifaddrs* i = list; i; i = i->ifa_next)
+        {
             if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP) ||
                 !(i->ifa_flags & IFF_BROADCAST) || !i->ifa_broadaddr)
                 continue;
@@ -92,7 +101,8 @@ std::vector<asio::ip::udp::endpoint> SearchTargets::Current()
         }
         freeifaddrs(list);
     }
-    if (const char* extra = std::getenv("MULTIDEV_SEARCH_TARGETS")) {
+    if (const char* extra = std::getenv("MULTIDEV_SEARCH_TARGETS"))
+    {
         for (const auto& e : ParseList(extra, port))
             out.push_back(e);
     }

@@ -20,7 +20,8 @@ public:
     static unsigned short DevicePort();
     static std::vector<asio::ip::udp::endpoint> Current();
     // Parses a target list; entries that are not IPv4 addresses (with an optional port) are skipped.
-    static std::vector<asio::ip::udp::endpoint> ParseList(const std::string& text, unsigned short defaultPort);
+    static std::vector<asio::ip::udp::endpoint> ParseList(const std::string& text,
+                                                          unsigned short defaultPort);
 };
 
 } // namespace multidev

@@ -12,7 +12,8 @@ SearchTask::SearchTask(const SearchRequest& request, bool valid, DevLibJsonCallb
 
 void SearchTask::Begin()
 {
-    if (!m_valid) {
+    if (!m_valid)
+    {
         End();
         return;
     }

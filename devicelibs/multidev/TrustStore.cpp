@@ -22,7 +22,8 @@ constexpr off_t kMaxFileSize = 1024 * 1024;
 
 bool IsCertificateName(const std::string& name)
 {
-    for (const char* ext : {".pem", ".crt", ".cer"}) {
+    for (const char* ext : {".pem", ".crt", ".cer"})
+    {
         const std::string e(ext);
         if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
             return true;
@@ -38,7 +39,8 @@ std::vector<std::string> FolderState(const std::string& folder, std::string& sig
     DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
     if (!dir)
         return files;
-    while (dirent* e = readdir(dir)) {
+    while (dirent* e = readdir(dir))
+    {
         const std::string name = e->d_name;
         if (IsCertificateName(name))
             files.push_back(folder + "/" + name);
@@ -47,11 +49,12 @@ std::vector<std::string> FolderState(const std::string& folder, std::string& sig
     std::sort(files.begin(), files.end());
     if (files.size() > kMaxFiles)
         files.resize(kMaxFiles);
-    for (const auto& path : files) {
+    for (const auto& path : files)
+    {
         struct stat st;
         if (stat(path.c_str(), &st) == 0)
-            signature += path + ' ' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) + '.' +
-                         std::to_string(st.st_mtim.tv_nsec) + '\n';
+            signature += path + ' ' + std::to_string(st.st_size) + ' ' + std::to_string(st.st_mtim.tv_sec) +
+                         '.' + std::to_string(st.st_mtim.tv_nsec) + '\n';
     }
     return files;
 }
@@ -62,14 +65,16 @@ X509_STORE* BuildStore(const std::vector<std::string>& files)
     if (!store)
         return nullptr;
     X509_STORE_set_default_paths(store);
-    for (const auto& path : files) {
+    for (const auto& path : files)
+    {
         struct stat st;
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
             continue;
         BIO* bio = BIO_new_file(path.c_str(), "r");
         if (!bio)
             continue;
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
+        {
             X509_STORE_add_cert(store, cert); // a duplicate is refused harmlessly
             X509_free(cert);
         }
@@ -100,7 +105,8 @@ int TrustStore::AddToSslContext(void*, void* sslCtx, void*)
     std::string signature;
     const std::vector<std::string> files = FolderState(Folder(), signature);
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_store || signature != g_signature) {
+    if (!g_store || signature != g_signature)
+    {
         X509_STORE* fresh = BuildStore(files);
         if (!fresh)
             return CURLE_OUT_OF_MEMORY;

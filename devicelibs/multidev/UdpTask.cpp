@@ -30,10 +30,12 @@ int UdpTask::Start(const std::shared_ptr<UdpTask>& task)
     if (handle == 0)
         return 0;
     task->m_handle = handle;
-    asio::post(task->m_context, [task] {
-        task->Receive();
-        task->Begin();
-    });
+    asio::post(task->m_context,
+               [task]
+               {
+                   task->Receive();
+                   task->Begin();
+               });
     task->m_gate.open();
     return handle;
 }
@@ -65,14 +67,16 @@ bool UdpTask::OpenSocket()
 void UdpTask::Receive()
 {
     auto self = shared_from_this();
-    m_socket.async_receive_from(asio::buffer(m_buffer), m_from, [self](const asio::error_code& ec, size_t n) {
-        if (self->m_finished || ec == asio::error::operation_aborted)
-            return;
-        if (!ec && n > 0 && n < self->m_buffer.size())
-            self->OnDatagram(self->m_buffer.data(), n, self->m_from);
-        if (!self->m_finished)
-            self->Receive();
-    });
+    m_socket.async_receive_from(asio::buffer(m_buffer), m_from,
+                                [self](const asio::error_code& ec, size_t n)
+                                {
+                                    if (self->m_finished || ec == asio::error::operation_aborted)
+                                        return;
+                                    if (!ec && n > 0 && n < self->m_buffer.size())
+                                        self->OnDatagram(self->m_buffer.data(), n, self->m_from);
+                                    if (!self->m_finished)
+                                        self->Receive();
+                                });
 }
 
 void UdpTask::Deliver(const char* text)
@@ -92,10 +96,12 @@ void UdpTask::After(asio::steady_timer& timer, int ms, void (UdpTask::*step)())
 {
     auto self = shared_from_this();
     timer.expires_after(std::chrono::milliseconds(ms));
-    timer.async_wait([self, step](const asio::error_code& ec) {
-        if (!ec && !self->m_finished)
-            ((*self).*step)();
-    });
+    timer.async_wait(
+        [self, step](const asio::error_code& ec)
+        {
+            if (!ec && !self->m_finished)
+                ((*self).*step)();
+        });
 }
 
 void UdpTask::Finish()

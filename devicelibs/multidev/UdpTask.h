@@ -18,7 +18,13 @@ namespace multidev
 class UdpTask : public std::enable_shared_from_this<UdpTask>
 {
 public:
-    enum class Type { Search, Range, Activate, Update };
+    enum class Type
+    {
+        Search,
+        Range,
+        Activate,
+        Update
+    };
 
     UdpTask(Type type, DevLibJsonCallback callback, void* user);
     virtual ~UdpTask();

@@ -10,7 +10,10 @@ namespace onvif
 
 std::vector<uint8_t> Sha1(const std::string& data);
 std::string Base64Encode(const uint8_t* data, size_t size);
-inline std::string Base64Encode(const std::vector<uint8_t>& data) { return Base64Encode(data.data(), data.size()); }
+inline std::string Base64Encode(const std::vector<uint8_t>& data)
+{
+    return Base64Encode(data.data(), data.size());
+}
 // False for text that is not canonical Base64 (whitespace is not accepted either).
 bool Base64Decode(const std::string& text, std::vector<uint8_t>& out);
 // Cryptographically random bytes; false when the generator fails.

@@ -144,10 +144,12 @@ void OnvifSearch::Run()
         if (setsockopt(m_socket.native_handle(), SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want) != 0)
             setsockopt(m_socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &want, sizeof want);
         m_endTimer.expires_after(m_params.window);
-        m_endTimer.async_wait([this](const asio::error_code& e) {
-            if (!e)
-                m_io.stop();
-        });
+        m_endTimer.async_wait(
+            [this](const asio::error_code& e)
+            {
+                if (!e)
+                    m_io.stop();
+            });
         SendProbes();
         Receive();
         m_io.run();
@@ -179,16 +181,19 @@ void OnvifSearch::SendProbes()
         return;
     // Repeats spread over the window so that a lost datagram is made up before it ends.
     m_probeTimer.expires_after(m_params.window / (m_params.probeCount + 1));
-    m_probeTimer.async_wait([this](const asio::error_code& e) {
-        if (!e)
-            SendProbes();
-    });
+    m_probeTimer.async_wait(
+        [this](const asio::error_code& e)
+        {
+            if (!e)
+                SendProbes();
+        });
 }
 
 void OnvifSearch::Receive()
 {
     m_socket.async_receive_from(asio::buffer(m_buffer), m_sender,
-                                [this](const asio::error_code& e, size_t n) {
+                                [this](const asio::error_code& e, size_t n)
+                                {
                                     if (e == asio::error::operation_aborted)
                                         return;
                                     if (!e)
@@ -200,7 +205,8 @@ void OnvifSearch::Receive()
                                         {
                                             for (const ProbeMatch& m : matches)
                                             {
-                                                if (!m_seen.insert(m.xaddrHost).second || m_seen.size() > 65536)
+                                                if (!m_seen.insert(m.xaddrHost).second ||
+                                                    m_seen.size() > 65536)
                                                     continue;
                                                 if (m_params.onMatch)
                                                     m_params.onMatch(m);

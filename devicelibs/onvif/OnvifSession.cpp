@@ -131,12 +131,14 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
     static const std::string none;
     const std::string& user = authenticated && m_digest ? m_params.user : none;
     const std::string& password = authenticated && m_digest ? m_params.password : none;
-    OnvifHttp::Response r = m_http.Post(Url(), Action(action), envelope, user, password, m_params.timeoutSeconds);
+    OnvifHttp::Response r =
+        m_http.Post(Url(), Action(action), envelope, user, password, m_params.timeoutSeconds);
     if (authenticated && !m_digest && r.outcome == OnvifHttp::Ok && r.status == 401 && r.challenged)
     {
         // The device wants HTTP Digest: answer its challenge once, and keep using it on this session.
         m_digest = true;
-        r = m_http.Post(Url(), Action(action), envelope, m_params.user, m_params.password, m_params.timeoutSeconds);
+        r = m_http.Post(Url(), Action(action), envelope, m_params.user, m_params.password,
+                        m_params.timeoutSeconds);
     }
     if (r.outcome == OnvifHttp::Unreachable)
         return CallUnreachable;
@@ -155,7 +157,8 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
 int OnvifSession::Login()
 {
     uint8_t ip[4];
-    if (!ParseIpv4Text(m_params.ip, ip) || m_params.user.empty() || m_params.port < 1 || m_params.port > 65535)
+    if (!ParseIpv4Text(m_params.ip, ip) || m_params.user.empty() || m_params.port < 1 ||
+        m_params.port > 65535)
         return DEVLIB_STATUS_MISSING_DATA;
     SoapReply reply;
     // The device's clock: its UsernameToken check needs our Created within its window.
@@ -170,11 +173,15 @@ int OnvifSession::Login()
     {
     case CallOk:
         return IsResponse(reply, "GetDeviceInformationResponse") ? DEVLIB_STATUS_LOGGED_IN
-                                                                   : DEVLIB_STATUS_CLOSED;
-    case CallAuthRejected: return DEVLIB_STATUS_LOGIN_FAILED;
-    case CallUnreachable: return DEVLIB_STATUS_CONNECTION_LOST;
-    case CallUnreadable: return DEVLIB_STATUS_CLOSED;
-    default: return DEVLIB_STATUS_OTHER_ERROR;
+                                                                 : DEVLIB_STATUS_CLOSED;
+    case CallAuthRejected:
+        return DEVLIB_STATUS_LOGIN_FAILED;
+    case CallUnreachable:
+        return DEVLIB_STATUS_CONNECTION_LOST;
+    case CallUnreadable:
+        return DEVLIB_STATUS_CLOSED;
+    default:
+        return DEVLIB_STATUS_OTHER_ERROR;
     }
 }
 
@@ -262,11 +269,13 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
     SoapReply reply;
     if (!dhcp)
     {
-        if (!IsZero(record.dns1) && (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.dns1, 4)))
+        if (!IsZero(record.dns1) &&
+            (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.dns1, 4)))
         {
-            const std::string body = "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual><tt:Type>IPv4</tt:Type>"
-                                     "<tt:IPv4Address>" + FormatIpv4Bytes(record.dns1) +
-                                     "</tt:IPv4Address></tds:DNSManual></tds:SetDNS>";
+            const std::string body =
+                "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual><tt:Type>IPv4</tt:Type>"
+                "<tt:IPv4Address>" +
+                FormatIpv4Bytes(record.dns1) + "</tt:IPv4Address></tds:DNSManual></tds:SetDNS>";
             if (Call("SetDNS", body, true, reply) != CallOk)
                 return false;
         }
@@ -282,7 +291,8 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
     if (record.port != 0 && record.port != cur.httpPort)
     {
         const std::string body = "<tds:SetNetworkProtocols><tds:NetworkProtocols><tt:Name>HTTP</tt:Name>"
-                                 "<tt:Enabled>true</tt:Enabled><tt:Port>" + std::to_string(record.port) +
+                                 "<tt:Enabled>true</tt:Enabled><tt:Port>" +
+                                 std::to_string(record.port) +
                                  "</tt:Port></tds:NetworkProtocols></tds:SetNetworkProtocols>";
         if (Call("SetNetworkProtocols", body, true, reply) != CallOk)
             return false;
@@ -292,8 +302,9 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
     }
     bool rebootNeeded = false;
     const int prefix = PrefixOf(record.netmask);
-    const bool ifaceChanged = dhcp != cur.iface.dhcp ||
-                              (!dhcp && (std::memcmp(cur.iface.address, record.ip, 4) != 0 || cur.iface.prefix != prefix));
+    const bool ifaceChanged =
+        dhcp != cur.iface.dhcp ||
+        (!dhcp && (std::memcmp(cur.iface.address, record.ip, 4) != 0 || cur.iface.prefix != prefix));
     if (ifaceChanged)
     {
         std::string body = "<tds:SetNetworkInterfaces><tds:InterfaceToken>" + XmlEscape(cur.iface.token) +
@@ -302,10 +313,12 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
         if (dhcp)
             body += "<tt:DHCP>true</tt:DHCP>";
         else
-            body += "<tt:Manual><tt:Address>" + FormatIpv4Bytes(record.ip) + "</tt:Address><tt:PrefixLength>" +
-                    std::to_string(prefix) + "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP>";
+            body += "<tt:Manual><tt:Address>" + FormatIpv4Bytes(record.ip) +
+                    "</tt:Address><tt:PrefixLength>" + std::to_string(prefix) +
+                    "</tt:PrefixLength></tt:Manual><tt:DHCP>false</tt:DHCP>";
         body += "</tt:IPv4></tds:NetworkInterface></tds:SetNetworkInterfaces>";
-        if (Call("SetNetworkInterfaces", body, true, reply) != CallOk || !ReadRebootNeeded(reply, rebootNeeded))
+        if (Call("SetNetworkInterfaces", body, true, reply) != CallOk ||
+            !ReadRebootNeeded(reply, rebootNeeded))
             return false;
         if (!rebootNeeded && !dhcp)
         {

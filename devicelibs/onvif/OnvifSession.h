@@ -3,9 +3,9 @@
 // network queries and sets then run on the caller's thread.
 
 #include "CallbackGate.h"
-#include "OwnedThread.h"
 #include "OnvifHttp.h"
 #include "OnvifSoap.h"
+#include "OwnedThread.h"
 
 #include "DevLibRecords.h"
 
@@ -84,7 +84,7 @@ private:
     std::mutex m_callMutex; // one request at a time on the connection context
     OnvifHttp m_http;
     std::atomic<long> m_clockOffset{0};
-    bool m_digest = false; // under m_callMutex
+    bool m_digest = false;       // under m_callMutex
     std::atomic<int> m_state{0}; // 0 starting, 1 open, 2 failed
     OwnedThread m_thread;
 };

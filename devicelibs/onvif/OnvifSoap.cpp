@@ -34,8 +34,10 @@ std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token
     {
         const std::string digest = PasswordDigest(token->nonce, token->created, token->password);
         x += "<s:Header><wsse:Security s:mustUnderstand=\"1\" "
-             "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\" "
-             "xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">"
+             "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
+             "oasis-200401-wss-wssecurity-secext-1.0.xsd\" "
+             "xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
+             "oasis-200401-wss-wssecurity-utility-1.0.xsd\">"
              "<wsse:UsernameToken><wsse:Username>";
         x += XmlEscape(token->user);
         x += "</wsse:Username><wsse:Password Type=\"http://docs.oasis-open.org/wss/2004/01/"
@@ -79,7 +81,8 @@ void ParseSoapReply(const char* data, size_t size, SoapReply& out)
     if (!data || size == 0 || size > (1u << 20))
         return;
     // parse_default does not load external entities; DOCTYPE is skipped.
-    const pugi::xml_parse_result r = out.doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_parse_result r =
+        out.doc.load_buffer(data, size, pugi::parse_default, pugi::encoding_auto);
     if (!r)
         return;
     pugi::xml_node env = out.doc.document_element();
@@ -132,7 +135,8 @@ bool IsAuthFault(const SoapReply& reply)
         return false;
     const std::string& s = reply.faultSubcode;
     return s == "NotAuthorized" || s == "FailedAuthentication" || s == "InvalidSecurityToken" ||
-           s == "FailedCheck" || reply.faultCode == "FailedAuthentication" || reply.faultCode == "NotAuthorized";
+           s == "FailedCheck" || reply.faultCode == "FailedAuthentication" ||
+           reply.faultCode == "NotAuthorized";
 }
 
 bool IsResponse(const SoapReply& reply, const char* localName)
@@ -170,7 +174,8 @@ bool ReadSystemDateAndTime(const SoapReply& reply, time_t& utc)
 static bool ReadPrefixedAddress(pugi::xml_node node, uint8_t addr[4], int& prefix)
 {
     long p;
-    if (!ParseIpv4Text(ChildText(node, "Address"), addr) || !ParseInt(ChildText(node, "PrefixLength"), 0, 32, p))
+    if (!ParseIpv4Text(ChildText(node, "Address"), addr) ||
+        !ParseInt(ChildText(node, "PrefixLength"), 0, 32, p))
         return false;
     prefix = static_cast<int>(p);
     return true;

@@ -7,73 +7,74 @@
 
 using onvif::OnvifLib;
 
-extern "C" {
-
-int LKOnvifInit(void)
+extern "C"
 {
-    OnvifLib::Instance().Init();
-    return 1;
-}
 
-bool VODuzavOetSearchTimeout(int probeCount, int windowSeconds, int soapTimeoutSeconds)
-{
-    return OnvifLib::Instance().SetTimeouts(probeCount, windowSeconds, soapTimeoutSeconds);
-}
+    int LKOnvifInit(void)
+    {
+        OnvifLib::Instance().Init();
+        return 1;
+    }
 
-void LKOnvifRelease(void)
-{
-    OnvifLib::Instance().Release();
-}
+    bool VODuzavOetSearchTimeout(int probeCount, int windowSeconds, int soapTimeoutSeconds)
+    {
+        return OnvifLib::Instance().SetTimeouts(probeCount, windowSeconds, soapTimeoutSeconds);
+    }
 
-int VODuzavOearchDevStart(SearchDevParam* param)
-{
-    return OnvifLib::Instance().StartSearch(param);
-}
+    void LKOnvifRelease(void)
+    {
+        OnvifLib::Instance().Release();
+    }
 
-void VODuzavOearchDevStop(int* handle)
-{
-    if (handle && *handle)
-        OnvifLib::Instance().StopSearch(*handle);
-}
+    int VODuzavOearchDevStart(SearchDevParam* param)
+    {
+        return OnvifLib::Instance().StartSearch(param);
+    }
 
-int LKOnvifConnectionStart(OnvifConnectParam* param)
-{
-    return OnvifLib::Instance().StartSession(param);
-}
+    void VODuzavOearchDevStop(int* handle)
+    {
+        if (handle && *handle)
+            OnvifLib::Instance().StopSearch(*handle);
+    }
 
-void LKOnvifConnectionStop(int* handle)
-{
-    if (handle && *handle)
-        OnvifLib::Instance().StopSession(*handle);
-}
+    int LKOnvifConnectionStart(OnvifConnectParam* param)
+    {
+        return OnvifLib::Instance().StartSession(param);
+    }
 
-int LKOnvifQueryParamEx(int handle, SdkQueryRequest* request)
-{
-    if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer ||
-        request->size < static_cast<int32_t>(sizeof(OnvifNetRecord)))
-        return 0;
-    auto session = OnvifLib::Instance().Session(handle);
-    if (!session)
-        return 0;
-    // Work on a copy so that a failed read leaves the caller's buffer as it was.
-    OnvifNetRecord record;
-    std::memcpy(&record, request->buffer, sizeof record);
-    if (!session->QueryNet(record))
-        return 0;
-    std::memcpy(request->buffer, &record, sizeof record);
-    return 1;
-}
+    void LKOnvifConnectionStop(int* handle)
+    {
+        if (handle && *handle)
+            OnvifLib::Instance().StopSession(*handle);
+    }
 
-int VODuzavOetParam(int handle, SdkSetRequest* request)
-{
-    if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer)
-        return 0;
-    OnvifNetRecord record;
-    std::memcpy(&record, request->buffer, sizeof record);
-    if (record.size != static_cast<int32_t>(sizeof record))
-        return 0;
-    auto session = OnvifLib::Instance().Session(handle);
-    return session && session->SetNet(record) ? 1 : 0;
-}
+    int LKOnvifQueryParamEx(int handle, SdkQueryRequest* request)
+    {
+        if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer ||
+            request->size < static_cast<int32_t>(sizeof(OnvifNetRecord)))
+            return 0;
+        auto session = OnvifLib::Instance().Session(handle);
+        if (!session)
+            return 0;
+        // Work on a copy so that a failed read leaves the caller's buffer as it was.
+        OnvifNetRecord record;
+        std::memcpy(&record, request->buffer, sizeof record);
+        if (!session->QueryNet(record))
+            return 0;
+        std::memcpy(request->buffer, &record, sizeof record);
+        return 1;
+    }
+
+    int VODuzavOetParam(int handle, SdkSetRequest* request)
+    {
+        if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer)
+            return 0;
+        OnvifNetRecord record;
+        std::memcpy(&record, request->buffer, sizeof record);
+        if (record.size != static_cast<int32_t>(sizeof record))
+            return 0;
+        auto session = OnvifLib::Instance().Session(handle);
+        return session && session->SetNet(record) ? 1 : 0;
+    }
 
 } // extern "C"

@@ -36,7 +36,8 @@ std::string PercentDecode(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
-    auto hex = [](char c) -> int {
+    auto hex = [](char c) -> int
+    {
         if (c >= '0' && c <= '9')
             return c - '0';
         if (c >= 'a' && c <= 'f')
@@ -72,8 +73,8 @@ bool SplitHttpUrl(const std::string& url, std::string& host, int& port, std::str
         return false;
     const size_t hostStart = sizeof scheme - 1;
     const size_t slash = url.find('/', hostStart);
-    const std::string authority = url.substr(hostStart, slash == std::string::npos ? std::string::npos
-                                                                                   : slash - hostStart);
+    const std::string authority =
+        url.substr(hostStart, slash == std::string::npos ? std::string::npos : slash - hostStart);
     if (authority.empty() || authority.find('@') != std::string::npos || authority[0] == '[')
         return false;
     const size_t colon = authority.find(':');

@@ -13,12 +13,12 @@ std::string BuildProbe(const std::string& messageId);
 
 struct ProbeMatch
 {
-    std::string endpoint;            // EndpointReference/Address
-    std::string xaddrHost;           // dotted IPv4 host of the first usable XAddr
-    int xaddrPort = 0;               // its port (80 when the URL has none)
-    std::string xaddrPath;           // its path, "/onvif/device_service" when the URL has none
-    std::string name;                // "name/" scope, percent-decoded
-    std::string hardware;            // "hardware/" scope, percent-decoded
+    std::string endpoint;  // EndpointReference/Address
+    std::string xaddrHost; // dotted IPv4 host of the first usable XAddr
+    int xaddrPort = 0;     // its port (80 when the URL has none)
+    std::string xaddrPath; // its path, "/onvif/device_service" when the URL has none
+    std::string name;      // "name/" scope, percent-decoded
+    std::string hardware;  // "hardware/" scope, percent-decoded
 };
 
 // Reads one datagram. Returns false unless it is a ProbeMatches with a RelatesTo (given back for the

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-namespace zovad {
+namespace zovad
+{
 
 Channel::~Channel()
 {
@@ -21,8 +22,8 @@ bool Channel::derive(bool isClient, const std::array<uint8_t, 32>& ourPriv, cons
     std::memcpy(salt, clientNonce, 16);
     std::memcpy(salt + 16, deviceNonce, 16);
     uint8_t okm[88];
-    bool ok = devlib::HkdfSha256(secret.data(), secret.size(), salt, sizeof salt,
-                                 "zovad session v1", okm, sizeof okm);
+    bool ok = devlib::HkdfSha256(secret.data(), secret.size(), salt, sizeof salt, "zovad session v1", okm,
+                                 sizeof okm);
     devlib::SecureWipe(secret.data(), secret.size());
     if (!ok)
         return false;
@@ -87,8 +88,8 @@ bool Channel::open(const FrameHeader& h, const uint8_t rawHeader[kHeaderSize],
     return true;
 }
 
-std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt,
-                                    size_t saltLen, uint32_t iterations)
+std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen,
+                                    uint32_t iterations)
 {
     std::array<uint8_t, 32> key{};
     devlib::Pbkdf2Sha256(password, salt, saltLen, iterations, key.data(), key.size());
@@ -106,9 +107,9 @@ std::array<uint8_t, 32> LoginProof(const std::array<uint8_t, 32>& passwordKey,
     return devlib::HmacSha256(passwordKey.data(), passwordKey.size(), msg.data(), msg.size());
 }
 
-std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey,
-                                    const uint8_t* clientNonce, const uint8_t* deviceNonce,
-                                    const std::string& mac, const std::string& user)
+std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
+                                    const uint8_t* deviceNonce, const std::string& mac,
+                                    const std::string& user)
 {
     std::vector<uint8_t> msg;
     const char label[] = "zovad setnet";

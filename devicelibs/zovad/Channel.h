@@ -10,15 +10,17 @@
 #include "Crypto.h"
 #include "Frame.h"
 
-namespace zovad {
+namespace zovad
+{
 
 constexpr uint32_t kProtocolVersion = 1;
 
-class Channel {
+class Channel
+{
 public:
     // isClient picks which derived key is ours for sending.
-    bool derive(bool isClient, const std::array<uint8_t, 32>& ourPriv, const uint8_t* peerPub,
-                size_t peerLen, const uint8_t* clientNonce, const uint8_t* deviceNonce,
+    bool derive(bool isClient, const std::array<uint8_t, 32>& ourPriv, const uint8_t* peerPub, size_t peerLen,
+                const uint8_t* clientNonce, const uint8_t* deviceNonce,
                 const std::vector<uint8_t>& helloPayload, const std::vector<uint8_t>& replyPayload);
     bool ready() const { return m_ready; }
     const std::array<uint8_t, 32>& transcript() const { return m_transcript; }
@@ -26,8 +28,8 @@ public:
     // Whole encrypted frame ready to send.
     std::vector<uint8_t> seal(uint16_t type, uint32_t status, const std::vector<uint8_t>& payload);
     // Opens the payload of a received frame; false for a bad tag, flag or sequence.
-    bool open(const FrameHeader& h, const uint8_t rawHeader[kHeaderSize],
-              const std::vector<uint8_t>& body, std::vector<uint8_t>& payload);
+    bool open(const FrameHeader& h, const uint8_t rawHeader[kHeaderSize], const std::vector<uint8_t>& body,
+              std::vector<uint8_t>& payload);
 
     ~Channel();
 
@@ -42,15 +44,14 @@ private:
 };
 
 // PBKDF2 of the password with the device's salt: the only form in which a password is used.
-std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt,
-                                    size_t saltLen, uint32_t iterations);
+std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen,
+                                    uint32_t iterations);
 // Login proof bound to the channel transcript and the user name.
 std::array<uint8_t, 32> LoginProof(const std::array<uint8_t, 32>& passwordKey,
-                                   const std::array<uint8_t, 32>& transcript,
-                                   const std::string& user);
+                                   const std::array<uint8_t, 32>& transcript, const std::string& user);
 // Network-change proof bound to both nonces and the MAC.
-std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey,
-                                    const uint8_t* clientNonce, const uint8_t* deviceNonce,
-                                    const std::string& mac, const std::string& user);
+std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
+                                    const uint8_t* deviceNonce, const std::string& mac,
+                                    const std::string& user);
 
 } // namespace zovad

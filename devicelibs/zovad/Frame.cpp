@@ -2,7 +2,8 @@
 
 #include "ByteOrder.h"
 
-namespace zovad {
+namespace zovad
+{
 
 void EncodeHeader(const FrameHeader& h, uint8_t out[kHeaderSize])
 {

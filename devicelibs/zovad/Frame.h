@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-namespace zovad {
+namespace zovad
+{
 
 constexpr uint32_t kFrameMagic = 0x3150565A; // "ZVP1" read little-endian
 constexpr size_t kHeaderSize = 20;
 constexpr uint32_t kMaxPayload = 1u << 20;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 
-enum MsgType : uint16_t {
+enum MsgType : uint16_t
+{
     kProbe = 0x0001,
     kProbeReply = 0x0002,
     kKeyRequest = 0x0003,
@@ -54,7 +56,8 @@ enum MsgType : uint16_t {
     kUpgradeEndReply = 0x0045,
 };
 
-struct FrameHeader {
+struct FrameHeader
+{
     uint16_t type = 0;
     uint16_t flags = 0;
     uint32_t seq = 0;

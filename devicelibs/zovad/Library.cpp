@@ -1,8 +1,10 @@
 #include "Library.h"
 
-namespace zovad {
+namespace zovad
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_mutex;
 std::shared_ptr<Library> g_library;
@@ -10,15 +12,17 @@ std::atomic<int> g_nextHandle{0x10000000};
 
 } // namespace
 
-Library::Library(Settings settings)
-    : m_settings(std::move(settings)), m_guard(asio::make_work_guard(m_io))
+Library::Library(Settings settings) : m_settings(std::move(settings)), m_guard(asio::make_work_guard(m_io))
 {
     unsigned n = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < n; ++i)
         m_threads.emplace_back([this] { m_io.run(); });
 }
 
-Library::~Library() { shutdown(); }
+Library::~Library()
+{
+    shutdown();
+}
 
 std::shared_ptr<Library> Library::current()
 {
@@ -84,7 +88,8 @@ void Library::shutdown()
     m_guard.reset();
     m_io.stop();
     for (auto& t : m_threads)
-        if (t.joinable()) {
+        if (t.joinable())
+        {
             if (t.get_id() == std::this_thread::get_id())
                 t.detach();
             else
@@ -94,7 +99,8 @@ void Library::shutdown()
     // Run what the stops queued (socket closes, aborted reads) so that no handler keeps a
     // session, and through it this library, alive.
     m_io.restart();
-    for (int i = 0; i < 100 && m_io.poll() > 0; ++i) {
+    for (int i = 0; i < 100 && m_io.poll() > 0; ++i)
+    {
     }
     m_dispatcher.shutdown();
 }

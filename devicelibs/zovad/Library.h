@@ -17,10 +17,12 @@
 #include "CallbackDispatcher.h"
 #include "Settings.h"
 
-namespace zovad {
+namespace zovad
+{
 
 // Anything the library started that a release must end.
-class Work {
+class Work
+{
 public:
     virtual ~Work() = default;
     virtual void stop() = 0;
@@ -28,10 +30,10 @@ public:
 
 // Posts made from outside the io threads. Once closed nothing more is queued, so the drain at
 // release sees every handler that could keep a session (and through it the library) alive.
-class PostGate {
+class PostGate
+{
 public:
-    template <typename Executor, typename F>
-    bool post(const Executor& ex, F&& f)
+    template <typename Executor, typename F> bool post(const Executor& ex, F&& f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_closed)
@@ -40,8 +42,7 @@ public:
         return true;
     }
     // Queues f as the last post; any later one is refused.
-    template <typename Executor, typename F>
-    void postLast(const Executor& ex, F&& f)
+    template <typename Executor, typename F> void postLast(const Executor& ex, F&& f)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_closed = true;
@@ -53,7 +54,8 @@ private:
     bool m_closed = false;
 };
 
-class Library {
+class Library
+{
 public:
     explicit Library(Settings settings);
     ~Library();
@@ -70,8 +72,7 @@ public:
     static int nextHandle();
     // False once a release began: the caller must not start the work.
     bool add(int handle, std::shared_ptr<Work> work);
-    template <typename T>
-    std::shared_ptr<T> find(int handle)
+    template <typename T> std::shared_ptr<T> find(int handle)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_work.find(handle);

@@ -8,7 +8,8 @@
 #include "Ipv4Text.h"
 #include "Tlv.h"
 
-namespace zovad {
+namespace zovad
+{
 
 std::vector<uint8_t> EncodeSearchReply(uint32_t searchId, const DeviceAnnounce& d)
 {
@@ -41,7 +42,8 @@ std::vector<uint8_t> EncodeSearchReply(uint32_t searchId, const DeviceAnnounce& 
     return w.take();
 }
 
-namespace {
+namespace
+{
 
 void Text(const TlvReader& r, uint8_t tag, char* field, size_t width)
 {
@@ -104,17 +106,14 @@ bool DecodeSearchReply(const uint8_t* payload, size_t size, uint32_t& searchId, 
     return true;
 }
 
-namespace {
+namespace
+{
 
 const ParamShape kParams[] = {
-    {DEVLIB_PARAM_VERSION, 700, 0, 0},
-    {DEVLIB_PARAM_USERS, 0, 48, 272},
-    {DEVLIB_PARAM_RESET_RANGE, 24, 0, 0},
-    {DEVLIB_PARAM_DATETIME, 292, 0, 0},
-    {DEVLIB_PARAM_MAIN_STREAM, 0, 0, 132},
-    {DEVLIB_PARAM_SUB_STREAM, 0, 0, 132},
-    {DEVLIB_PARAM_OSD, 0, 0, 1696},
-    {DEVLIB_PARAM_KEY_ID, 32, 0, 0},
+    {DEVLIB_PARAM_VERSION, 700, 0, 0},     {DEVLIB_PARAM_USERS, 0, 48, 272},
+    {DEVLIB_PARAM_RESET_RANGE, 24, 0, 0},  {DEVLIB_PARAM_DATETIME, 292, 0, 0},
+    {DEVLIB_PARAM_MAIN_STREAM, 0, 0, 132}, {DEVLIB_PARAM_SUB_STREAM, 0, 0, 132},
+    {DEVLIB_PARAM_OSD, 0, 0, 1696},        {DEVLIB_PARAM_KEY_ID, 32, 0, 0},
     {DEVLIB_PARAM_IDENTITY, 1032, 0, 0},
 };
 

@@ -8,14 +8,15 @@
 
 #include "DevLibRecords.h"
 
-namespace zovad {
+namespace zovad
+{
 
 // What a device announces in its search reply.
-struct DeviceAnnounce {
-    std::string ip, mac, netmask, gateway, dns1, dns2, devType, software, devName, manufacturer,
-        hostName, p2pId;
-    uint32_t mediaPort = 0, webPort = 0, channels = 0, deviceNumber = 0, libValue = 0,
-             sysChannels = 0;
+struct DeviceAnnounce
+{
+    std::string ip, mac, netmask, gateway, dns1, dns2, devType, software, devName, manufacturer, hostName,
+        p2pId;
+    uint32_t mediaPort = 0, webPort = 0, channels = 0, deviceNumber = 0, libValue = 0, sysChannels = 0;
     uint8_t netMode = 0, activated = 1, analog = 0, version = 0;
     uint16_t rtspPort = 0;
     uint64_t devTypeCode = 0;
@@ -28,7 +29,8 @@ bool DecodeSearchReply(const uint8_t* payload, size_t size, uint32_t& searchId, 
 
 // Shape of one parameter type: a single block of `single` bytes, or a header of `header`
 // bytes plus items of `item` bytes.
-struct ParamShape {
+struct ParamShape
+{
     int32_t type;
     int32_t single;
     int32_t header;

@@ -7,7 +7,8 @@
 #include "Messages.h"
 #include "Tlv.h"
 
-namespace zovad {
+namespace zovad
+{
 
 Search::Search(std::shared_ptr<Library> lib, int handle, DevLibSearchCallback cb, void* user, uint8_t kind)
     : m_lib(std::move(lib)), m_handle(handle), m_cb(cb), m_user(user), m_kind(kind),
@@ -41,29 +42,35 @@ bool Search::openSocket()
 void Search::startLan()
 {
     auto self = shared_from_this();
-    m_posts.post(m_strand, [this, self] {
-        if (!openSocket()) {
-            end();
-            return;
-        }
-        lanRound(0);
-        armEnd(m_lib->settings().searchWindowMs);
-    });
+    m_posts.post(m_strand,
+                 [this, self]
+                 {
+                     if (!openSocket())
+                     {
+                         end();
+                         return;
+                     }
+                     lanRound(0);
+                     armEnd(m_lib->settings().searchWindowMs);
+                 });
 }
 
 void Search::startRange(uint32_t first, uint32_t last)
 {
     auto self = shared_from_this();
-    m_posts.post(m_strand, [this, self, first, last] {
-        m_range = true;
-        m_next = first;
-        m_last = last;
-        if (!openSocket()) {
-            end();
-            return;
-        }
-        rangeTick();
-    });
+    m_posts.post(m_strand,
+                 [this, self, first, last]
+                 {
+                     m_range = true;
+                     m_next = first;
+                     m_last = last;
+                     if (!openSocket())
+                     {
+                         end();
+                         return;
+                     }
+                     rangeTick();
+                 });
 }
 
 void Search::endAtOnce()
@@ -92,10 +99,12 @@ void Search::lanRound(int round)
         return;
     auto self = shared_from_this();
     m_probeTimer.expires_after(std::chrono::milliseconds(kDelays[round]));
-    m_probeTimer.async_wait([this, self, round](const asio::error_code& ec) {
-        if (!ec)
-            lanRound(round + 1);
-    });
+    m_probeTimer.async_wait(
+        [this, self, round](const asio::error_code& ec)
+        {
+            if (!ec)
+                lanRound(round + 1);
+        });
 }
 
 void Search::rangeTick()
@@ -106,13 +115,18 @@ void Search::rangeTick()
     for (int i = 0; i < kProbesPerTick && m_next <= m_last; ++i, ++m_next)
         sendProbe({asio::ip::address_v4(uint32_t(m_next)), port}, 0, false);
     auto self = shared_from_this();
-    if (m_next <= m_last) {
+    if (m_next <= m_last)
+    {
         m_probeTimer.expires_after(std::chrono::milliseconds(100));
-        m_probeTimer.async_wait([this, self](const asio::error_code& ec) {
-            if (!ec)
-                rangeTick();
-        });
-    } else {
+        m_probeTimer.async_wait(
+            [this, self](const asio::error_code& ec)
+            {
+                if (!ec)
+                    rangeTick();
+            });
+    }
+    else
+    {
         armEnd(std::min(m_lib->settings().searchWindowMs, 2000));
     }
 }
@@ -121,10 +135,12 @@ void Search::armEnd(int ms)
 {
     auto self = shared_from_this();
     m_endTimer.expires_after(std::chrono::milliseconds(ms));
-    m_endTimer.async_wait([this, self](const asio::error_code& ec) {
-        if (!ec)
-            end();
-    });
+    m_endTimer.async_wait(
+        [this, self](const asio::error_code& ec)
+        {
+            if (!ec)
+                end();
+        });
 }
 
 void Search::receive()
@@ -132,28 +148,33 @@ void Search::receive()
     auto self = shared_from_this();
     m_socket.async_receive_from(
         asio::buffer(m_buffer), m_from,
-        asio::bind_executor(m_strand, [this, self](const asio::error_code& ec, size_t n) {
-            if (ec || m_ended)
-                return;
-            FrameHeader h;
-            std::vector<uint8_t> payload;
-            SdkSearchRecord rec;
-            uint32_t id = 0;
-            if (DecodeFrame(m_buffer, n, h, payload) && h.type == kProbeReply
-                && DecodeSearchReply(payload.data(), payload.size(), id, rec) && id == m_searchId) {
-                std::string key = std::string(rec.mac) + "|" + rec.ip;
-                if (m_seen.insert(key).second) {
-                    // Handed over in a zeroed buffer of the full 632-byte record.
-                    auto full = std::make_shared<SearchDevRsp>();
-                    std::memset(full.get(), 0, sizeof(SearchDevRsp));
-                    std::memcpy(full.get(), &rec, sizeof rec);
-                    auto cb = m_cb;
-                    void* user = m_user;
-                    m_lib->dispatcher().post(m_gate, [cb, user, full] { cb(full.get(), user); });
+        asio::bind_executor(
+            m_strand,
+            [this, self](const asio::error_code& ec, size_t n)
+            {
+                if (ec || m_ended)
+                    return;
+                FrameHeader h;
+                std::vector<uint8_t> payload;
+                SdkSearchRecord rec;
+                uint32_t id = 0;
+                if (DecodeFrame(m_buffer, n, h, payload) && h.type == kProbeReply &&
+                    DecodeSearchReply(payload.data(), payload.size(), id, rec) && id == m_searchId)
+                {
+                    std::string key = std::string(rec.mac) + "|" + rec.ip;
+                    if (m_seen.insert(key).second)
+                    {
+                        // Handed over in a zeroed buffer of the full 632-byte record.
+                        auto full = std::make_shared<SearchDevRsp>();
+                        std::memset(full.get(), 0, sizeof(SearchDevRsp));
+                        std::memcpy(full.get(), &rec, sizeof rec);
+                        auto cb = m_cb;
+                        void* user = m_user;
+                        m_lib->dispatcher().post(m_gate, [cb, user, full] { cb(full.get(), user); });
+                    }
                 }
-            }
-            receive();
-        }));
+                receive();
+            }));
 }
 
 void Search::end()
@@ -179,13 +200,15 @@ void Search::stop()
 {
     m_gate->close();
     auto self = shared_from_this();
-    m_posts.postLast(m_strand, [this, self] {
-        m_ended = true;
-        asio::error_code ec;
-        m_probeTimer.cancel();
-        m_endTimer.cancel();
-        m_socket.close(ec);
-    });
+    m_posts.postLast(m_strand,
+                     [this, self]
+                     {
+                         m_ended = true;
+                         asio::error_code ec;
+                         m_probeTimer.cancel();
+                         m_endTimer.cancel();
+                         m_socket.close(ec);
+                     });
 }
 
 } // namespace zovad

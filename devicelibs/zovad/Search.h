@@ -15,9 +15,11 @@
 #include "DevLibRecords.h"
 #include "Library.h"
 
-namespace zovad {
+namespace zovad
+{
 
-class Search : public Work, public std::enable_shared_from_this<Search> {
+class Search : public Work, public std::enable_shared_from_this<Search>
+{
 public:
     static constexpr uint32_t kMaxRange = 4096;
     static constexpr int kProbesPerTick = 50; // every 100 ms: 500 probes/s

@@ -4,15 +4,18 @@
 
 #include "Tlv.h"
 
-namespace zovad {
+namespace zovad
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kMaxIterations = 1000000;
 
 int LoginCode(uint32_t status)
 {
-    switch (status) {
+    switch (status)
+    {
     case DEVLIB_STATUS_NOT_ACTIVATED:
     case DEVLIB_STATUS_LOGIN_FAILED:
     case DEVLIB_STATUS_DEVICE_BUSY:
@@ -32,26 +35,34 @@ Session::Session(std::shared_ptr<Library> lib, int handle, Params params)
 {
 }
 
-Session::~Session() { devlib::SecureWipe(m_params.password); }
+Session::~Session()
+{
+    devlib::SecureWipe(m_params.password);
+}
 
 void Session::start()
 {
     auto self = shared_from_this();
-    m_posts.post(m_strand, [this, self] {
-        asio::error_code ec;
-        auto address = asio::ip::make_address_v4(m_params.ip, ec);
-        if (ec) {
-            finish(DEVLIB_STATUS_MISSING_DATA);
-            return;
-        }
-        m_timer.expires_after(std::chrono::milliseconds(5000));
-        m_timer.async_wait([this, self](const asio::error_code& e) {
-            if (!e && m_state != State::Open && m_state != State::Closed)
-                finish(DEVLIB_STATUS_CONNECTION_LOST);
-        });
-        m_socket.async_connect({address, m_params.port},
-                               [this, self](const asio::error_code& e) { onConnected(e); });
-    });
+    m_posts.post(m_strand,
+                 [this, self]
+                 {
+                     asio::error_code ec;
+                     auto address = asio::ip::make_address_v4(m_params.ip, ec);
+                     if (ec)
+                     {
+                         finish(DEVLIB_STATUS_MISSING_DATA);
+                         return;
+                     }
+                     m_timer.expires_after(std::chrono::milliseconds(5000));
+                     m_timer.async_wait(
+                         [this, self](const asio::error_code& e)
+                         {
+                             if (!e && m_state != State::Open && m_state != State::Closed)
+                                 finish(DEVLIB_STATUS_CONNECTION_LOST);
+                         });
+                     m_socket.async_connect({address, m_params.port},
+                                            [this, self](const asio::error_code& e) { onConnected(e); });
+                 });
 }
 
 void Session::stop()
@@ -59,14 +70,16 @@ void Session::stop()
     m_finished = true;
     m_gate->close();
     auto self = shared_from_this();
-    m_posts.postLast(m_strand, [this, self] {
-        m_state = State::Closed;
-        m_open = false;
-        asio::error_code ec;
-        m_timer.cancel();
-        m_socket.close(ec);
-        completeAll();
-    });
+    m_posts.postLast(m_strand,
+                     [this, self]
+                     {
+                         m_state = State::Closed;
+                         m_open = false;
+                         asio::error_code ec;
+                         m_timer.cancel();
+                         m_socket.close(ec);
+                         completeAll();
+                     });
 }
 
 bool Session::devInfo(uint8_t* out, size_t size) const
@@ -82,18 +95,22 @@ void Session::onConnected(const asio::error_code& ec)
 {
     if (m_state == State::Closed)
         return;
-    if (ec) {
+    if (ec)
+    {
         finish(DEVLIB_STATUS_CONNECTION_LOST);
         return;
     }
     asio::error_code ignore;
     m_socket.set_option(asio::ip::tcp::no_delay(true), ignore);
-    if (!devlib::X25519Generate(m_keys) || !devlib::RandomBytes(m_nonce.data(), m_nonce.size())) {
+    if (!devlib::X25519Generate(m_keys) || !devlib::RandomBytes(m_nonce.data(), m_nonce.size()))
+    {
         finish(DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
     TlvWriter w;
-    w.bytes(tPubKey, m_keys.pub.data(), 32).bytes(tNonce, m_nonce.data(), 16).u32(tProtoVersion, kProtocolVersion);
+    w.bytes(tPubKey, m_keys.pub.data(), 32)
+        .bytes(tNonce, m_nonce.data(), 16)
+        .u32(tProtoVersion, kProtocolVersion);
     m_helloPayload = w.take();
     FrameHeader h;
     h.type = kHello;
@@ -105,41 +122,54 @@ void Session::onConnected(const asio::error_code& ec)
 void Session::readHeader()
 {
     auto self = shared_from_this();
-    asio::async_read(m_socket, asio::buffer(m_rawHeader, kHeaderSize),
-                     asio::bind_executor(m_strand, [this, self](const asio::error_code& ec, size_t) {
-                         if (m_state == State::Closed)
-                             return;
-                         if (ec || !DecodeHeader(m_rawHeader, kHeaderSize, m_header)) {
-                             finish(ec || m_state == State::Open ? DEVLIB_STATUS_CONNECTION_LOST
-                                                                 : DEVLIB_STATUS_OTHER_ERROR);
-                             return;
-                         }
-                         m_body.resize(m_header.length);
-                         asio::async_read(m_socket, asio::buffer(m_body),
-                                          asio::bind_executor(m_strand, [this, self](const asio::error_code& e, size_t) {
-                                              if (m_state == State::Closed)
-                                                  return;
-                                              if (e) {
-                                                  finish(DEVLIB_STATUS_CONNECTION_LOST);
-                                                  return;
-                                              }
-                                              onFrame();
-                                          }));
-                     }));
+    asio::async_read(
+        m_socket, asio::buffer(m_rawHeader, kHeaderSize),
+        asio::bind_executor(m_strand,
+                            [this, self](const asio::error_code& ec, size_t)
+                            {
+                                if (m_state == State::Closed)
+                                    return;
+                                if (ec || !DecodeHeader(m_rawHeader, kHeaderSize, m_header))
+                                {
+                                    finish(ec || m_state == State::Open ? DEVLIB_STATUS_CONNECTION_LOST
+                                                                        : DEVLIB_STATUS_OTHER_ERROR);
+                                    return;
+                                }
+                                m_body.resize(m_header.length);
+                                asio::async_read(
+                                    m_socket, asio::buffer(m_body),
+                                    asio::bind_executor(m_strand,
+                                                        [this, self](const asio::error_code& e, size_t)
+                                                        {
+                                                            if (m_state == State::Closed)
+                                                                return;
+                                                            if (e)
+                                                            {
+                                                                finish(DEVLIB_STATUS_CONNECTION_LOST);
+                                                                return;
+                                                            }
+                                                            onFrame();
+                                                        }));
+                            }));
 }
 
 void Session::onFrame()
 {
     m_lastRx = std::chrono::steady_clock::now();
-    if (!m_channel.ready()) {
-        if (m_header.flags & kFlagEncrypted) {
+    if (!m_channel.ready())
+    {
+        if (m_header.flags & kFlagEncrypted)
+        {
             finish(DEVLIB_STATUS_OTHER_ERROR);
             return;
         }
         handlePlain(m_header, m_body);
-    } else {
+    }
+    else
+    {
         std::vector<uint8_t> payload;
-        if (!m_channel.open(m_header, m_rawHeader, m_body, payload)) {
+        if (!m_channel.open(m_header, m_rawHeader, m_body, payload))
+        {
             finish(m_state == State::Open ? DEVLIB_STATUS_CONNECTION_LOST : DEVLIB_STATUS_OTHER_ERROR);
             return;
         }
@@ -151,11 +181,13 @@ void Session::onFrame()
 
 void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payload)
 {
-    if (m_state != State::Hello || h.type != kHelloReply) {
+    if (m_state != State::Hello || h.type != kHelloReply)
+    {
         finish(DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
-    if (h.status != 0) {
+    if (h.status != 0)
+    {
         finish(LoginCode(h.status));
         return;
     }
@@ -164,17 +196,20 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
     size_t pubLen = 0, nonceLen = 0, saltLen = 0;
     uint32_t iterations = 0;
     uint8_t activated = 0;
-    if (!r.parse(payload) || !r.bytes(tPubKey, pub, pubLen) || !r.bytes(tNonce, nonce, nonceLen)
-        || nonceLen != 16 || !r.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64
-        || !r.u32(tIter, iterations) || iterations == 0 || iterations > kMaxIterations
-        || !r.u8(tActivated, activated)
-        || !m_channel.derive(true, m_keys.priv, pub, pubLen, m_nonce.data(), nonce, m_helloPayload, payload)) {
+    if (!r.parse(payload) || !r.bytes(tPubKey, pub, pubLen) || !r.bytes(tNonce, nonce, nonceLen) ||
+        nonceLen != 16 || !r.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64 ||
+        !r.u32(tIter, iterations) || iterations == 0 || iterations > kMaxIterations ||
+        !r.u8(tActivated, activated) ||
+        !m_channel.derive(true, m_keys.priv, pub, pubLen, m_nonce.data(), nonce, m_helloPayload, payload))
+    {
         finish(DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
     devlib::SecureWipe(m_keys.priv.data(), m_keys.priv.size());
-    if (m_params.mode == Mode::SavePassword) {
-        if (activated) {
+    if (m_params.mode == Mode::SavePassword)
+    {
+        if (activated)
+        {
             finish(DEVLIB_STATUS_VERSION_REFUSED); // already has a password
             return;
         }
@@ -187,7 +222,8 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
         m_state = State::Saving;
         return;
     }
-    if (!activated) {
+    if (!activated)
+    {
         finish(DEVLIB_STATUS_NOT_ACTIVATED);
         return;
     }
@@ -204,13 +240,16 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
 void Session::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& payload)
 {
     TlvReader r;
-    if (!r.parse(payload)) {
+    if (!r.parse(payload))
+    {
         finish(m_state == State::Open ? DEVLIB_STATUS_CONNECTION_LOST : DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
-    switch (m_state) {
+    switch (m_state)
+    {
     case State::Saving:
-        if (h.type != kSavePasswordReply) {
+        if (h.type != kSavePasswordReply)
+        {
             finish(DEVLIB_STATUS_OTHER_ERROR);
             return;
         }
@@ -218,18 +257,22 @@ void Session::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& pay
                              : (h.status == DEVLIB_STATUS_VERSION_REFUSED ? DEVLIB_STATUS_VERSION_REFUSED
                                                                           : DEVLIB_STATUS_OTHER_ERROR));
         return;
-    case State::LoggingIn: {
-        if (h.type != kLoginReply) {
+    case State::LoggingIn:
+    {
+        if (h.type != kLoginReply)
+        {
             finish(DEVLIB_STATUS_OTHER_ERROR);
             return;
         }
-        if (h.status != 0) {
+        if (h.status != 0)
+        {
             finish(LoginCode(h.status));
             return;
         }
         const uint8_t* info = nullptr;
         size_t infoLen = 0;
-        if (!r.bytes(tDevInfo, info, infoLen) || infoLen != sizeof(ZOVadDevInfoBlock)) {
+        if (!r.bytes(tDevInfo, info, infoLen) || infoLen != sizeof(ZOVadDevInfoBlock))
+        {
             finish(DEVLIB_STATUS_OTHER_ERROR);
             return;
         }
@@ -255,19 +298,22 @@ void Session::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& pay
         finish(DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
-    switch (h.type) {
+    switch (h.type)
+    {
     case kHeartbeatReply:
         return;
     case kClosePush:
         finish(DEVLIB_STATUS_DEVICE_CLOSED);
         return;
-    case kAlarmPush: {
+    case kAlarmPush:
+    {
         uint16_t code = 0;
         uint32_t v1 = 0, v2 = 0;
         r.u16(tAlarmCode, code);
         r.u32(tValue1, v1);
         r.u32(tValue2, v2);
-        if (m_params.alarm) {
+        if (m_params.alarm)
+        {
             auto cb = m_params.alarm;
             void* user = m_params.userPtr;
             m_lib->dispatcher().post(m_gate, [cb, code, v1, v2, user] { cb(code, int(v1), int(v2), user); });
@@ -295,7 +341,8 @@ void Session::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& pay
 
 void Session::send(std::vector<uint8_t> frame)
 {
-    if (frame.empty()) {
+    if (frame.empty())
+    {
         finish(DEVLIB_STATUS_OTHER_ERROR);
         return;
     }
@@ -306,24 +353,28 @@ void Session::send(std::vector<uint8_t> frame)
 
 void Session::writeNext()
 {
-    if (m_writes.empty() || m_state == State::Closed) {
+    if (m_writes.empty() || m_state == State::Closed)
+    {
         m_writing = false;
         return;
     }
     m_writing = true;
     auto self = shared_from_this();
     asio::async_write(m_socket, asio::buffer(m_writes.front()),
-                      asio::bind_executor(m_strand, [this, self](const asio::error_code& ec, size_t) {
-                          if (m_state == State::Closed)
-                              return;
-                          if (!m_writes.empty())
-                              m_writes.pop_front();
-                          if (ec) {
-                              finish(DEVLIB_STATUS_CONNECTION_LOST);
-                              return;
-                          }
-                          writeNext();
-                      }));
+                      asio::bind_executor(m_strand,
+                                          [this, self](const asio::error_code& ec, size_t)
+                                          {
+                                              if (m_state == State::Closed)
+                                                  return;
+                                              if (!m_writes.empty())
+                                                  m_writes.pop_front();
+                                              if (ec)
+                                              {
+                                                  finish(DEVLIB_STATUS_CONNECTION_LOST);
+                                                  return;
+                                              }
+                                              writeNext();
+                                          }));
 }
 
 void Session::armHeartbeat()
@@ -331,16 +382,19 @@ void Session::armHeartbeat()
     auto self = shared_from_this();
     int period = m_lib->settings().heartbeatMs;
     m_timer.expires_after(std::chrono::milliseconds(period));
-    m_timer.async_wait([this, self, period](const asio::error_code& ec) {
-        if (ec || m_state != State::Open)
-            return;
-        if (std::chrono::steady_clock::now() - m_lastRx > std::chrono::milliseconds(3 * period)) {
-            finish(DEVLIB_STATUS_CONNECTION_LOST);
-            return;
-        }
-        send(m_channel.seal(kHeartbeat, 0, {}));
-        armHeartbeat();
-    });
+    m_timer.async_wait(
+        [this, self, period](const asio::error_code& ec)
+        {
+            if (ec || m_state != State::Open)
+                return;
+            if (std::chrono::steady_clock::now() - m_lastRx > std::chrono::milliseconds(3 * period))
+            {
+                finish(DEVLIB_STATUS_CONNECTION_LOST);
+                return;
+            }
+            send(m_channel.seal(kHeartbeat, 0, {}));
+            armHeartbeat();
+        });
 }
 
 bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& status,
@@ -351,37 +405,42 @@ bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& sta
     auto pending = std::make_shared<Pending>();
     auto self = shared_from_this();
     auto p = std::make_shared<std::vector<uint8_t>>(std::move(payload));
-    bool queued = m_posts.post(m_strand, [this, self, type, pending, p] {
-        if (m_state != State::Open) {
-            devlib::SecureWipe(p->data(), p->size());
-            std::lock_guard<std::mutex> lock(pending->mutex);
-            pending->done = true;
-            pending->cv.notify_all();
-            return;
-        }
-        uint32_t id = ++m_nextReqId;
-        TlvWriter w;
-        w.u32(tReqId, id);
-        std::vector<uint8_t> body = w.take();
-        body.insert(body.end(), p->begin(), p->end());
-        devlib::SecureWipe(p->data(), p->size());
-        m_pending[id] = pending;
-        send(m_channel.seal(type, 0, body));
-        devlib::SecureWipe(body.data(), body.size());
-    });
-    if (!queued) { // stopped meanwhile
+    bool queued = m_posts.post(m_strand,
+                               [this, self, type, pending, p]
+                               {
+                                   if (m_state != State::Open)
+                                   {
+                                       devlib::SecureWipe(p->data(), p->size());
+                                       std::lock_guard<std::mutex> lock(pending->mutex);
+                                       pending->done = true;
+                                       pending->cv.notify_all();
+                                       return;
+                                   }
+                                   uint32_t id = ++m_nextReqId;
+                                   TlvWriter w;
+                                   w.u32(tReqId, id);
+                                   std::vector<uint8_t> body = w.take();
+                                   body.insert(body.end(), p->begin(), p->end());
+                                   devlib::SecureWipe(p->data(), p->size());
+                                   m_pending[id] = pending;
+                                   send(m_channel.seal(type, 0, body));
+                                   devlib::SecureWipe(body.data(), body.size());
+                               });
+    if (!queued)
+    { // stopped meanwhile
         devlib::SecureWipe(p->data(), p->size());
         return false;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(pending->mutex);
-    while (!pending->done) {
+    while (!pending->done)
+    {
         if (cancel && *cancel)
             break;
-        if (pending->cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now()
-                                                              + std::chrono::milliseconds(50)))
-                == std::cv_status::timeout
-            && std::chrono::steady_clock::now() >= deadline)
+        if (pending->cv.wait_until(
+                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
+                std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= deadline)
             break;
     }
     if (!pending->done || !pending->ok)
@@ -419,7 +478,8 @@ void Session::report(int code)
 
 void Session::completeAll()
 {
-    for (auto& p : m_pending) {
+    for (auto& p : m_pending)
+    {
         std::lock_guard<std::mutex> lock(p.second->mutex);
         p.second->done = true;
         p.second->cv.notify_all();

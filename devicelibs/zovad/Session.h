@@ -20,12 +20,19 @@
 #include "DevLibRecords.h"
 #include "Library.h"
 
-namespace zovad {
+namespace zovad
+{
 
-class Session : public Work, public std::enable_shared_from_this<Session> {
+class Session : public Work, public std::enable_shared_from_this<Session>
+{
 public:
-    enum class Mode { Login, SavePassword };
-    struct Params {
+    enum class Mode
+    {
+        Login,
+        SavePassword
+    };
+    struct Params
+    {
         std::string ip;
         uint16_t port = 0;
         std::string user;
@@ -50,12 +57,12 @@ public:
 
     // Sends one request and waits for its reply. False on timeout, a closed session or a
     // cancel; status is the reply's status word.
-    bool request(uint16_t type, std::vector<uint8_t> payload, uint32_t& status,
-                 std::vector<uint8_t>& reply, int timeoutMs = 5000,
-                 const std::atomic<bool>* cancel = nullptr);
+    bool request(uint16_t type, std::vector<uint8_t> payload, uint32_t& status, std::vector<uint8_t>& reply,
+                 int timeoutMs = 5000, const std::atomic<bool>* cancel = nullptr);
 
 private:
-    struct Pending {
+    struct Pending
+    {
         std::mutex mutex;
         std::condition_variable cv;
         bool done = false;
@@ -63,7 +70,15 @@ private:
         uint32_t status = 0;
         std::vector<uint8_t> payload;
     };
-    enum class State { Connecting, Hello, LoggingIn, Saving, Open, Closed };
+    enum class State
+    {
+        Connecting,
+        Hello,
+        LoggingIn,
+        Saving,
+        Open,
+        Closed
+    };
 
     void onConnected(const asio::error_code& ec);
     void readHeader();

@@ -13,13 +13,21 @@
 #include "Messages.h"
 #include "Tlv.h"
 
-namespace zovad {
+namespace zovad
+{
 
-namespace {
+namespace
+{
 
-uint32_t Be(const uint8_t a[4]) { return (uint32_t(a[0]) << 24) | (a[1] << 16) | (a[2] << 8) | a[3]; }
+uint32_t Be(const uint8_t a[4])
+{
+    return (uint32_t(a[0]) << 24) | (a[1] << 16) | (a[2] << 8) | a[3];
+}
 
-bool ContiguousMask(uint32_t m) { return m != 0 && ((~m + 1) & ~m) == 0; }
+bool ContiguousMask(uint32_t m)
+{
+    return m != 0 && ((~m + 1) & ~m) == 0;
+}
 
 } // namespace
 
@@ -34,7 +42,8 @@ bool ValidNetworkChange(const NewDevInfoRecord& rec)
     uint32_t ip = Be(rec.newIp), mask = Be(rec.netmask), gw = Be(rec.gateway);
     if (!ContiguousMask(mask) || ip == 0 || (ip >> 24) == 0 || (ip >> 28) >= 14)
         return false;
-    if (mask != 0xFFFFFFFFu && mask != 0xFFFFFFFEu) {
+    if (mask != 0xFFFFFFFFu && mask != 0xFFFFFFFEu)
+    {
         uint32_t host = ip & ~mask;
         if (host == 0 || host == ~mask)
             return false; // network or broadcast address
@@ -58,7 +67,8 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     sock.open(asio::ip::udp::v4(), ec);
     sock.set_option(asio::socket_base::broadcast(true), ec);
     sock.bind({asio::ip::address_v4::any(), 0}, ec);
-    if (ec) {
+    if (ec)
+    {
         devlib::SecureWipe(password);
         return 0;
     }
@@ -73,7 +83,8 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
 
     devlib::X25519KeyPair keys;
     uint8_t nonce[16];
-    if (!devlib::X25519Generate(keys) || !devlib::RandomBytes(nonce, sizeof nonce)) {
+    if (!devlib::X25519Generate(keys) || !devlib::RandomBytes(nonce, sizeof nonce))
+    {
         devlib::SecureWipe(password);
         return 0;
     }
@@ -83,7 +94,8 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     kw.str(tMac, mac).bytes(tNonce, nonce, 16).bytes(tPubKey, keys.pub.data(), 32);
     auto keyRequest = EncodeFrame(h, kw.data());
 
-    auto sendAll = [&](const std::vector<uint8_t>& frame, const asio::ip::udp::endpoint* first) {
+    auto sendAll = [&](const std::vector<uint8_t>& frame, const asio::ip::udp::endpoint* first)
+    {
         if (first)
             sock.send_to(asio::buffer(frame), *first, 0, ec);
         for (const auto& t : targets)
@@ -92,11 +104,14 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     // Waits for a frame of the given type that names our MAC and nonce.
     uint8_t buf[4096];
     asio::ip::udp::endpoint from;
-    auto wait = [&](uint16_t type, int ms, FrameHeader& rh, std::vector<uint8_t>& payload) {
+    auto wait = [&](uint16_t type, int ms, FrameHeader& rh, std::vector<uint8_t>& payload)
+    {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
+        for (;;)
+        {
             int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                               deadline - std::chrono::steady_clock::now()).count());
+                               deadline - std::chrono::steady_clock::now())
+                               .count());
             if (left <= 0)
                 return false;
             pollfd p{sock.native_handle(), POLLIN, 0};
@@ -109,24 +124,29 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
             std::string m;
             const uint8_t* nn = nullptr;
             size_t nl = 0;
-            if (r.parse(payload) && r.str(tMac, m, 31) && m == mac && r.bytes(tNonce, nn, nl) && nl == 16
-                && std::memcmp(nn, nonce, 16) == 0)
+            if (r.parse(payload) && r.str(tMac, m, 31) && m == mac && r.bytes(tNonce, nn, nl) && nl == 16 &&
+                std::memcmp(nn, nonce, 16) == 0)
                 return true;
         }
     };
 
     auto start = std::chrono::steady_clock::now();
-    auto elapsed = [&] {
-        return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    auto elapsed = [&]
+    {
+        return int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count());
     };
     FrameHeader rh;
     std::vector<uint8_t> payload;
     bool haveKey = false;
-    while (!haveKey && elapsed() < 1500) {
+    while (!haveKey && elapsed() < 1500)
+    {
         sendAll(keyRequest, nullptr);
         haveKey = wait(kKeyReply, 300, rh, payload);
     }
-    if (!haveKey) {
+    if (!haveKey)
+    {
         devlib::SecureWipe(password);
         return 0;
     }
@@ -135,9 +155,10 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     const uint8_t *devPub = nullptr, *devNonce = nullptr, *salt = nullptr;
     size_t pubLen = 0, dnLen = 0, saltLen = 0;
     uint32_t iterations = 0;
-    if (!kr.parse(payload) || !kr.bytes(tPubKey, devPub, pubLen) || !kr.bytes(tDevNonce, devNonce, dnLen)
-        || dnLen != 16 || !kr.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64
-        || !kr.u32(tIter, iterations) || iterations == 0 || iterations > 1000000) {
+    if (!kr.parse(payload) || !kr.bytes(tPubKey, devPub, pubLen) || !kr.bytes(tDevNonce, devNonce, dnLen) ||
+        dnLen != 16 || !kr.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64 ||
+        !kr.u32(tIter, iterations) || iterations == 0 || iterations > 1000000)
+    {
         devlib::SecureWipe(password);
         return 0;
     }
@@ -148,8 +169,9 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     uint8_t hkdfSalt[32];
     std::memcpy(hkdfSalt, nonce, 16);
     std::memcpy(hkdfSalt + 16, devNonceCopy, 16);
-    if (!devlib::X25519Derive(keys.priv, devPub, pubLen, secret)
-        || !devlib::HkdfSha256(secret.data(), 32, hkdfSalt, 32, "zovad setnet v1", okm, sizeof okm)) {
+    if (!devlib::X25519Derive(keys.priv, devPub, pubLen, secret) ||
+        !devlib::HkdfSha256(secret.data(), 32, hkdfSalt, 32, "zovad setnet v1", okm, sizeof okm))
+    {
         devlib::SecureWipe(password);
         return 0;
     }
@@ -182,12 +204,17 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     FrameHeader sh;
     sh.type = kSetNet;
     TlvWriter sw;
-    sw.str(tMac, mac).bytes(tNonce, nonce, 16).bytes(tDevNonce, devNonceCopy, 16)
-        .bytes(tPubKey, keys.pub.data(), 32).bytes(tSealed, sealed.data(), sealed.size());
+    sw.str(tMac, mac)
+        .bytes(tNonce, nonce, 16)
+        .bytes(tDevNonce, devNonceCopy, 16)
+        .bytes(tPubKey, keys.pub.data(), 32)
+        .bytes(tSealed, sealed.data(), sealed.size());
     auto setFrame = EncodeFrame(sh, sw.data());
-    while (elapsed() < 3000) {
+    while (elapsed() < 3000)
+    {
         sendAll(setFrame, &device);
-        if (wait(kSetNetReply, 500, rh, payload)) {
+        if (wait(kSetNetReply, 500, rh, payload))
+        {
             Trace("network change %s: status %u", "by MAC", rh.status);
             return rh.status == 0 ? 1 : 0;
         }

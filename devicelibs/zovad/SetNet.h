@@ -7,7 +7,8 @@
 #include "DevLibRecords.h"
 #include "Library.h"
 
-namespace zovad {
+namespace zovad
+{
 
 // The record's values are checked first: a static address must be a usable host address
 // of a contiguous mask, ports 0 (unchanged) or 1-65535.

@@ -13,9 +13,11 @@
 
 #include "Messages.h"
 
-namespace zovad {
+namespace zovad
+{
 
-namespace {
+namespace
+{
 
 std::atomic<bool> g_log{false};
 
@@ -52,12 +54,15 @@ Settings Settings::FromEnvironment()
     g_log = s.log;
     if (const char* v = std::getenv("ZOVAD_INTERFACES"))
         s.interfaces = Split(v);
-    if (const char* v = std::getenv("ZOVAD_SEARCH_TARGETS")) {
-        for (const auto& t : Split(v)) {
+    if (const char* v = std::getenv("ZOVAD_SEARCH_TARGETS"))
+    {
+        for (const auto& t : Split(v))
+        {
             std::string host = t;
             uint16_t port = s.port;
             size_t colon = t.find(':');
-            if (colon != std::string::npos) {
+            if (colon != std::string::npos)
+            {
                 host = t.substr(0, colon);
                 int p = std::atoi(t.substr(colon + 1).c_str());
                 if (p < 1 || p > 65535)
@@ -80,12 +85,14 @@ std::vector<SearchTarget> LanTargets(const Settings& s)
 {
     std::vector<SearchTarget> out;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) == 0) {
-        for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (getifaddrs(&list) == 0)
+    {
+        for (ifaddrs* i = list; i; i = i->ifa_next)
+        {
             if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
                 continue;
-            if (!s.interfaces.empty()
-                && std::find(s.interfaces.begin(), s.interfaces.end(), i->ifa_name) == s.interfaces.end())
+            if (!s.interfaces.empty() &&
+                std::find(s.interfaces.begin(), s.interfaces.end(), i->ifa_name) == s.interfaces.end())
                 continue;
             uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
             uint32_t mask = i->ifa_netmask

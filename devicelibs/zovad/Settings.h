@@ -11,16 +11,19 @@
 #include <string>
 #include <vector>
 
-namespace zovad {
+namespace zovad
+{
 
-struct SearchTarget {
+struct SearchTarget
+{
     uint32_t address = 0; // host order
     uint16_t port = 0;
     bool multicast = false;
     uint32_t interfaceAddress = 0; // for multicast: the interface to send on (host order)
 };
 
-struct Settings {
+struct Settings
+{
     std::vector<SearchTarget> extraTargets;
     std::vector<std::string> interfaces;
     int searchWindowMs = 2500;

@@ -4,7 +4,8 @@
 
 #include "ByteOrder.h"
 
-namespace zovad {
+namespace zovad
+{
 
 TlvWriter& TlvWriter::bytes(uint8_t tag, const void* data, size_t size)
 {
@@ -19,9 +20,15 @@ TlvWriter& TlvWriter::bytes(uint8_t tag, const void* data, size_t size)
     return *this;
 }
 
-TlvWriter& TlvWriter::str(uint8_t tag, const std::string& s) { return bytes(tag, s.data(), s.size()); }
+TlvWriter& TlvWriter::str(uint8_t tag, const std::string& s)
+{
+    return bytes(tag, s.data(), s.size());
+}
 
-TlvWriter& TlvWriter::u8(uint8_t tag, uint8_t v) { return bytes(tag, &v, 1); }
+TlvWriter& TlvWriter::u8(uint8_t tag, uint8_t v)
+{
+    return bytes(tag, &v, 1);
+}
 
 TlvWriter& TlvWriter::u16(uint8_t tag, uint16_t v)
 {
@@ -48,7 +55,8 @@ bool TlvReader::parse(const uint8_t* data, size_t size)
 {
     m_items.clear();
     size_t pos = 0;
-    while (pos < size) {
+    while (pos < size)
+    {
         if (size - pos < 3)
             return false;
         uint8_t tag = data[pos];
@@ -73,7 +81,8 @@ bool TlvReader::has(uint8_t tag) const
 bool TlvReader::bytes(uint8_t tag, const uint8_t*& data, size_t& size) const
 {
     for (const auto& i : m_items)
-        if (i.tag == tag) {
+        if (i.tag == tag)
+        {
             data = i.data;
             size = i.size;
             return true;

@@ -8,26 +8,84 @@
 #include <utility>
 #include <vector>
 
-namespace zovad {
+namespace zovad
+{
 
-enum Tag : uint8_t {
-    tSearchId = 1, tKind, tMac, tIp, tNetmask, tGateway, tDns1, tDns2, tMediaPort, tWebPort,
-    tNetMode, tDevType, tDevTypeCode, tSoftware, tDeviceNumber, tDevName, tLibValue, tChannels,
-    tRtspPort, tActivated, tManufacturer, tHostName, tAnalog, tP2pId, tVersion, tSysChannels,
-    tIpv6, tProdDate, tAlarmIn, tAlarmOut, tTwoWay,
+enum Tag : uint8_t
+{
+    tSearchId = 1,
+    tKind,
+    tMac,
+    tIp,
+    tNetmask,
+    tGateway,
+    tDns1,
+    tDns2,
+    tMediaPort,
+    tWebPort,
+    tNetMode,
+    tDevType,
+    tDevTypeCode,
+    tSoftware,
+    tDeviceNumber,
+    tDevName,
+    tLibValue,
+    tChannels,
+    tRtspPort,
+    tActivated,
+    tManufacturer,
+    tHostName,
+    tAnalog,
+    tP2pId,
+    tVersion,
+    tSysChannels,
+    tIpv6,
+    tProdDate,
+    tAlarmIn,
+    tAlarmOut,
+    tTwoWay,
 
-    tPubKey = 40, tNonce, tSalt, tIter, tProtoVersion, tUser, tProof, tLoginMode, tPassword,
-    tSealed, tDevNonce,
+    tPubKey = 40,
+    tNonce,
+    tSalt,
+    tIter,
+    tProtoVersion,
+    tUser,
+    tProof,
+    tLoginMode,
+    tPassword,
+    tSealed,
+    tDevNonce,
 
-    tParamType = 60, tChannelMask, tHeader, tItem, tBlock, tCommand, tName, tOffset, tSize,
-    tSha256, tUpgradeType, tDevInfo, tAlarmCode, tValue1, tValue2, tResult,
+    tParamType = 60,
+    tChannelMask,
+    tHeader,
+    tItem,
+    tBlock,
+    tCommand,
+    tName,
+    tOffset,
+    tSize,
+    tSha256,
+    tUpgradeType,
+    tDevInfo,
+    tAlarmCode,
+    tValue1,
+    tValue2,
+    tResult,
 
-    tCurIp = 80, tNewIp, tNewMask, tNewGateway, tNewDns1, tNewDns2,
+    tCurIp = 80,
+    tNewIp,
+    tNewMask,
+    tNewGateway,
+    tNewDns1,
+    tNewDns2,
 
     tReqId = 90,
 };
 
-class TlvWriter {
+class TlvWriter
+{
 public:
     TlvWriter& bytes(uint8_t tag, const void* data, size_t size); // size <= 65535
     TlvWriter& str(uint8_t tag, const std::string& s);
@@ -42,7 +100,8 @@ private:
     std::vector<uint8_t> m_data;
 };
 
-class TlvReader {
+class TlvReader
+{
 public:
     // False when an element runs past the end.
     bool parse(const uint8_t* data, size_t size);
@@ -61,7 +120,8 @@ public:
     bool str(uint8_t tag, std::string& s, size_t maxLen = 1024) const;
 
 private:
-    struct Item {
+    struct Item
+    {
         uint8_t tag;
         const uint8_t* data;
         size_t size;

@@ -8,7 +8,8 @@
 #include "Session.h"
 #include "Tlv.h"
 
-namespace zovad {
+namespace zovad
+{
 
 Upgrade::Upgrade(std::shared_ptr<Library> lib, std::shared_ptr<Session> session, DevLibUpgradeCallback cb,
                  void* user, int32_t type)
@@ -42,7 +43,8 @@ void Upgrade::stop()
 {
     m_cancel = true;
     m_gate->close();
-    if (m_thread.joinable()) {
+    if (m_thread.joinable())
+    {
         if (m_thread.get_id() == std::this_thread::get_id())
             m_thread.detach();
         else
@@ -59,16 +61,21 @@ void Upgrade::post(int code, intptr_t data)
 
 void Upgrade::run()
 {
-    if (m_openError) {
+    if (m_openError)
+    {
         post(m_openError, 0);
         return;
     }
-    if (!m_session || !m_session->isOpen()) {
+    if (!m_session || !m_session->isOpen())
+    {
         post(DEVLIB_UPGRADE_FAILED, 0);
         return;
     }
-    struct stat st {};
-    if (fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    struct stat st
+    {
+    };
+    if (fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+    {
         post(DEVLIB_UPGRADE_CANNOT_OPEN, 0);
         return;
     }
@@ -77,11 +84,13 @@ void Upgrade::run()
     std::vector<uint8_t> reply;
     TlvWriter begin;
     begin.u64(tSize, total).str(tName, m_name).u32(tUpgradeType, uint32_t(m_type));
-    if (!m_session->request(kUpgradeBegin, begin.take(), status, reply, 5000, &m_cancel)) {
+    if (!m_session->request(kUpgradeBegin, begin.take(), status, reply, 5000, &m_cancel))
+    {
         post(DEVLIB_UPGRADE_FAILED, 0);
         return;
     }
-    if (status != 0) {
+    if (status != 0)
+    {
         post(status == DEVLIB_UPGRADE_DEVICE_BUSY ? DEVLIB_UPGRADE_DEVICE_BUSY : DEVLIB_UPGRADE_REFUSED, 0);
         return;
     }
@@ -91,25 +100,29 @@ void Upgrade::run()
     int lastPercent = -1;
     post(DEVLIB_UPGRADE_PROGRESS, 0);
     lastPercent = 0;
-    while (sent < total) {
+    while (sent < total)
+    {
         if (m_cancel)
             return;
         size_t n = std::fread(chunk.data(), 1, chunk.size(), m_file);
-        if (n == 0) {
+        if (n == 0)
+        {
             post(DEVLIB_UPGRADE_FAILED, 0); // the file shrank while we read it
             return;
         }
         hash.update(chunk.data(), n);
         TlvWriter w;
         w.u64(tOffset, sent).bytes(tBlock, chunk.data(), n);
-        if (!m_session->request(kUpgradeChunk, w.take(), status, reply, 5000, &m_cancel) || status != 0) {
+        if (!m_session->request(kUpgradeChunk, w.take(), status, reply, 5000, &m_cancel) || status != 0)
+        {
             if (!m_cancel)
                 post(status == DEVLIB_UPGRADE_REFUSED ? DEVLIB_UPGRADE_REFUSED : DEVLIB_UPGRADE_FAILED, 0);
             return;
         }
         sent += n;
         int percent = int(sent * 100 / total);
-        if (percent != lastPercent && percent < 100) {
+        if (percent != lastPercent && percent < 100)
+        {
             lastPercent = percent;
             post(DEVLIB_UPGRADE_PROGRESS, percent);
         }
@@ -118,7 +131,8 @@ void Upgrade::run()
     TlvWriter end;
     end.bytes(tSha256, digest.data(), digest.size());
     // Writing the image to flash takes the device a while.
-    if (!m_session->request(kUpgradeEnd, end.take(), status, reply, 30000, &m_cancel)) {
+    if (!m_session->request(kUpgradeEnd, end.take(), status, reply, 30000, &m_cancel))
+    {
         if (!m_cancel)
             post(DEVLIB_UPGRADE_FAILED, 0);
         return;

@@ -12,11 +12,13 @@
 #include "DevLibRecords.h"
 #include "Library.h"
 
-namespace zovad {
+namespace zovad
+{
 
 class Session;
 
-class Upgrade : public Work, public std::enable_shared_from_this<Upgrade> {
+class Upgrade : public Work, public std::enable_shared_from_this<Upgrade>
+{
 public:
     static constexpr size_t kChunk = 60000; // one TLV element
 

@@ -11,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<onvif::ProbeMatch> out;
     std::string relatesTo;
-    if (onvif::ParseProbeMatches(reinterpret_cast<const char*>(data), size, relatesTo, out)) {
-        for (const auto& m : out) {
+    if (onvif::ParseProbeMatches(reinterpret_cast<const char*>(data), size, relatesTo, out))
+    {
+        for (const auto& m : out)
+        {
             // What the record will be filled from must already be bounded text.
             if (m.xaddrHost.size() > 15 || m.xaddrPort < 1 || m.xaddrPort > 65535 ||
                 std::memchr(m.name.data(), 0, m.name.size()) != nullptr)

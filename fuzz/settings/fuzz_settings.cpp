@@ -6,16 +6,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-static void QuietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+static void QuietMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool quiet = (qInstallMessageHandler(QuietMessages), true);
     (void)quiet;
-    const QByteArray content(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QByteArray content(reinterpret_cast<const char*>(data), static_cast<int>(size));
 
     const SettingsFileValues values = SettingsFile::Parse(content);
-    for (const QString &name : values.listLangFile) {
+    for (const QString& name : values.listLangFile)
+    {
         // A kept name is always a plain file name.
         if (!name.isEmpty() && !SettingsFile::IsSafeLanguageFileName(name))
             std::abort();
@@ -24,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
 
     // The rewrite changes nothing but the quoted value.
-    for (const char *attr : {"cursel", "curpro"}) {
+    for (const char* attr : {"cursel", "curpro"})
+    {
         QByteArray rewritten = content;
-        if (!SettingsFile::ReplaceAttributeValue(rewritten, attr, "12")) {
+        if (!SettingsFile::ReplaceAttributeValue(rewritten, attr, "12"))
+        {
             if (rewritten != content)
                 std::abort();
             continue;

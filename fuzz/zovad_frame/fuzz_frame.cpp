@@ -5,9 +5,11 @@
 #include "Frame.h"
 #include "Tlv.h"
 
-namespace {
+namespace
+{
 
-struct Fixed {
+struct Fixed
+{
     zovad::Channel device;
     Fixed()
     {
@@ -29,12 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> body(data + zovad::kHeaderSize, data + size);
     std::vector<uint8_t> payload;
     zovad::Channel copy = fixed.device;
-    if (copy.open(h, data, body, payload)) {
+    if (copy.open(h, data, body, payload))
+    {
         zovad::TlvReader r;
         r.parse(payload);
     }
     zovad::TlvReader r;
-    if (r.parse(body)) {
+    if (r.parse(body))
+    {
         std::string s;
         uint32_t v = 0;
         r.str(zovad::tUser, s, 64);

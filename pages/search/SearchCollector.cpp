@@ -1,8 +1,8 @@
 #include "pages/search/SearchCollector.h"
 
+#include "devicetable/core/CellOrder.h"
 #include "pages/search/SearchFinishedEvent.h"
 #include "pages/search/SearchJsonRecord.h"
-#include "devicetable/core/CellOrder.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -12,7 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Tokens name one search each and are never reused, so a callback of a search that has
 // gone can never be mistaken for a newer one.
@@ -20,17 +21,17 @@ std::mutex g_registryMutex;
 QHash<quintptr, std::weak_ptr<SearchCollector>> g_registry;
 quintptr g_nextToken = 1;
 
-void *RegisterToken(const std::weak_ptr<SearchCollector> &collector)
+void* RegisterToken(const std::weak_ptr<SearchCollector>& collector)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     const quintptr token = g_nextToken++;
     if (g_nextToken == 0)
         g_nextToken = 1;
     g_registry.insert(token, collector);
-    return reinterpret_cast<void *>(token);
+    return reinterpret_cast<void*>(token);
 }
 
-void UnregisterToken(void *token)
+void UnregisterToken(void* token)
 {
     if (!token)
         return;
@@ -38,16 +39,19 @@ void UnregisterToken(void *token)
     g_registry.remove(reinterpret_cast<quintptr>(token));
 }
 
-size_t BoundedLength(const char *field, size_t width)
+size_t BoundedLength(const char* field, size_t width)
 {
-    const void *end = std::memchr(field, 0, width);
-    return end ? size_t(static_cast<const char *>(end) - field) : width;
+    const void* end = std::memchr(field, 0, width);
+    return end ? size_t(static_cast<const char*>(end) - field) : width;
 }
 
 // Text fields from the wire are read only within their width.
-template <size_t N> void Terminate(char (&field)[N]) { field[N - 1] = '\0'; }
+template <size_t N> void Terminate(char (&field)[N])
+{
+    field[N - 1] = '\0';
+}
 
-void TerminateTexts(SearchDevRsp &r)
+void TerminateTexts(SearchDevRsp& r)
 {
     Terminate(r.ip);
     Terminate(r.hostName);
@@ -66,7 +70,7 @@ void TerminateTexts(SearchDevRsp &r)
     Terminate(r.ipv6);
 }
 
-QByteArray DuplicateKey(const SearchDevRsp &r)
+QByteArray DuplicateKey(const SearchDevRsp& r)
 {
     QByteArray key(r.ip, int(BoundedLength(r.ip, sizeof(r.ip))));
     key.append('\n');
@@ -76,14 +80,14 @@ QByteArray DuplicateKey(const SearchDevRsp &r)
 
 } // namespace
 
-std::shared_ptr<SearchCollector> SearchCollector::Create(QObject *receiver, CreateDevice create,
+std::shared_ptr<SearchCollector> SearchCollector::Create(QObject* receiver, CreateDevice create,
                                                          HandOff handOff)
 {
     return std::shared_ptr<SearchCollector>(
         new SearchCollector(receiver, std::move(create), std::move(handOff)));
 }
 
-SearchCollector::SearchCollector(QObject *receiver, CreateDevice create, HandOff handOff)
+SearchCollector::SearchCollector(QObject* receiver, CreateDevice create, HandOff handOff)
     : m_pReceiver(receiver), m_create(std::move(create)), m_handOff(std::move(handOff))
 {
 }
@@ -94,10 +98,10 @@ SearchCollector::~SearchCollector()
     DropUnhandedLocked();
 }
 
-void *SearchCollector::Begin(bool onvif)
+void* SearchCollector::Begin(bool onvif)
 {
-    void *token = RegisterToken(weak_from_this());
-    void *old = nullptr;
+    void* token = RegisterToken(weak_from_this());
+    void* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         DropUnhandedLocked();
@@ -116,7 +120,7 @@ void *SearchCollector::Begin(bool onvif)
 
 bool SearchCollector::EndOverdue(quint64 generation)
 {
-    void *token = nullptr;
+    void* token = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (generation != m_nGeneration)
@@ -128,7 +132,7 @@ bool SearchCollector::EndOverdue(quint64 generation)
 
 void SearchCollector::Detach()
 {
-    void *old = nullptr;
+    void* old = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pReceiver = nullptr;
@@ -160,20 +164,21 @@ bool SearchCollector::IsOnvif() const
     return m_bOnvif;
 }
 
-QList<QObject *> SearchCollector::Results() const
+QList<QObject*> SearchCollector::Results() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_results;
 }
 
-int SearchCollector::OnSdkRecord(void *record, void *user)
+int SearchCollector::OnSdkRecord(void* record, void* user)
 {
     if (!user)
         return 0;
     const std::shared_ptr<SearchCollector> collector = Lookup(user);
     if (!collector)
         return 1;
-    if (!record) {
+    if (!record)
+    {
         collector->End(user, SearchFinishedEvent::REASON_END_MARKER);
         return 1;
     }
@@ -185,7 +190,7 @@ int SearchCollector::OnSdkRecord(void *record, void *user)
     return 1;
 }
 
-void SearchCollector::OnJsonText(const char *text, void *user)
+void SearchCollector::OnJsonText(const char* text, void* user)
 {
     if (!user)
         return;
@@ -199,12 +204,12 @@ void SearchCollector::OnJsonText(const char *text, void *user)
         collector->End(user, SearchFinishedEvent::REASON_END_MARKER);
 }
 
-bool SearchCollector::CompareDeviceIp(const QString &a, const QString &b)
+bool SearchCollector::CompareDeviceIp(const QString& a, const QString& b)
 {
     return Less(MakeSortKey(a), MakeSortKey(b));
 }
 
-SearchCollector::SortKey SearchCollector::MakeSortKey(const QString &ip)
+SearchCollector::SortKey SearchCollector::MakeSortKey(const QString& ip)
 {
     SortKey key;
     key.ip = ip;
@@ -212,7 +217,7 @@ SearchCollector::SortKey SearchCollector::MakeSortKey(const QString &ip)
     return key;
 }
 
-bool SearchCollector::Less(const SortKey &a, const SortKey &b)
+bool SearchCollector::Less(const SortKey& a, const SortKey& b)
 {
     if (a.isAddress && b.isAddress)
         return a.address < b.address;
@@ -221,18 +226,18 @@ bool SearchCollector::Less(const SortKey &a, const SortKey &b)
     return QString::localeAwareCompare(a.ip, b.ip) < 0;
 }
 
-std::shared_ptr<SearchCollector> SearchCollector::Lookup(void *user)
+std::shared_ptr<SearchCollector> SearchCollector::Lookup(void* user)
 {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     return g_registry.value(reinterpret_cast<quintptr>(user)).lock();
 }
 
-bool SearchCollector::IsCurrentLocked(void *token) const
+bool SearchCollector::IsCurrentLocked(void* token) const
 {
     return m_bRunning && token && token == m_pToken;
 }
 
-void SearchCollector::AddRecord(void *token, const SearchDevRsp &source)
+void SearchCollector::AddRecord(void* token, const SearchDevRsp& source)
 {
     SearchDevRsp record = source;
     TerminateTexts(record);
@@ -245,15 +250,16 @@ void SearchCollector::AddRecord(void *token, const SearchDevRsp &source)
         onvif = m_bOnvif;
     }
 
-    QObject *device = m_create ? m_create(record, onvif) : nullptr;
+    QObject* device = m_create ? m_create(record, onvif) : nullptr;
     if (!device)
         return;
     const Entry entry{device, MakeSortKey(QString::fromLatin1(record.ip))};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (IsCurrentLocked(token) && !m_keys.contains(key)) {
+        if (IsCurrentLocked(token) && !m_keys.contains(key))
+        {
             // Published only once it lives on the GUI thread.
-            if (QCoreApplication *app = QCoreApplication::instance())
+            if (QCoreApplication* app = QCoreApplication::instance())
                 device->moveToThread(app->thread());
             m_keys.insert(key);
             m_entries.append(entry);
@@ -264,17 +270,17 @@ void SearchCollector::AddRecord(void *token, const SearchDevRsp &source)
     delete device;
 }
 
-bool SearchCollector::End(void *token, int reason)
+bool SearchCollector::End(void* token, int reason)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!IsCurrentLocked(token))
         return false;
     m_bRunning = false;
     std::stable_sort(m_entries.begin(), m_entries.end(),
-                     [](const Entry &a, const Entry &b) { return Less(a.key, b.key); });
+                     [](const Entry& a, const Entry& b) { return Less(a.key, b.key); });
     m_results.clear();
     m_results.reserve(m_entries.size());
-    for (const Entry &e : qAsConst(m_entries))
+    for (const Entry& e : qAsConst(m_entries))
         m_results.append(e.device);
     m_entries.clear();
     m_keys.clear();
@@ -282,15 +288,16 @@ bool SearchCollector::End(void *token, int reason)
     if (m_handOff)
         m_handOff(m_results);
     if (m_pReceiver)
-        QCoreApplication::postEvent(m_pReceiver, new SearchFinishedEvent(
-                                                     m_nGeneration, SearchFinishedEvent::Reason(reason)));
+        QCoreApplication::postEvent(
+            m_pReceiver, new SearchFinishedEvent(m_nGeneration, SearchFinishedEvent::Reason(reason)));
     return true;
 }
 
 void SearchCollector::DropUnhandedLocked()
 {
-    if (!m_bHanded) {
-        for (const Entry &e : qAsConst(m_entries))
+    if (!m_bHanded)
+    {
+        for (const Entry& e : qAsConst(m_entries))
             delete e.device;
     }
     m_entries.clear();

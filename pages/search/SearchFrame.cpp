@@ -3,15 +3,15 @@
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
-#include "pages/search/SearchCollector.h"
-#include "pages/search/SearchFinishedEvent.h"
-#include "pages/search/SearchPlan.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceInfoMng.h"
 #include "engine/EngineEvents.h"
 #include "engine/PageMode.h"
+#include "pages/search/SearchCollector.h"
+#include "pages/search/SearchFinishedEvent.h"
+#include "pages/search/SearchPlan.h"
 
 #include "VEDUDIvirudi.h"
 #include "VODuzavo.h"
@@ -23,23 +23,24 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 SearchFrame::LibraryCalls g_libraryCalls = SearchFrame::RealLibraryCalls();
 
-QList<DeviceInfo *> AsDevices(const QList<QObject *> &objects)
+QList<DeviceInfo*> AsDevices(const QList<QObject*>& objects)
 {
-    QList<DeviceInfo *> devices;
+    QList<DeviceInfo*> devices;
     devices.reserve(objects.size());
-    for (QObject *o : objects)
-        devices.append(static_cast<DeviceInfo *>(o));
+    for (QObject* o : objects)
+        devices.append(static_cast<DeviceInfo*>(o));
     return devices;
 }
 
-QWidget *TablePage(QStackedWidget *stack, CheckBoxTableView *view)
+QWidget* TablePage(QStackedWidget* stack, CheckBoxTableView* view)
 {
-    auto *page = new QWidget(stack);
-    auto *layout = new QVBoxLayout(page);
+    auto* page = new QWidget(stack);
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(view);
@@ -48,7 +49,7 @@ QWidget *TablePage(QStackedWidget *stack, CheckBoxTableView *view)
 }
 
 // Column widths of the normal table: later entries override earlier ones.
-void ApplyNormalWidths(CheckBoxTableView *view, int edition, int language)
+void ApplyNormalWidths(CheckBoxTableView* view, int edition, int language)
 {
     auto width = [view](int column, int px) { view->setColumnWidth(column, px); };
     width(0, 80);
@@ -61,29 +62,32 @@ void ApplyNormalWidths(CheckBoxTableView *view, int edition, int language)
     width(8, edition == 45 ? 140 : 120);
     for (int c = 9; c <= 11; ++c)
         width(c, 120);
-    if (edition == 34 || edition == 53) {
+    if (edition == 34 || edition == 53)
+    {
         const int wide[][2] = {{1, 160}, {2, 220}, {3, 110}, {4, 90}, {5, 90}, {12, 120}, {13, 80}};
-        for (const auto &w : wide)
+        for (const auto& w : wide)
             width(w[0], w[1]);
     }
     if (edition == 41)
         width(13, 80);
     if (edition == 45)
         width(12, 180);
-    if (edition == 20 || edition == 42) {
+    if (edition == 20 || edition == 42)
+    {
         const int px = language == 2 ? 155 : 120;
         width(7, px);
         width(8, px);
         width(12, px);
     }
-    if (edition == 51) {
+    if (edition == 51)
+    {
         width(11, 200);
         width(12, 130);
         width(13, 180);
     }
 }
 
-void ApplyOnvifWidths(CheckBoxTableView *view, int edition)
+void ApplyOnvifWidths(CheckBoxTableView* view, int edition)
 {
     view->setColumnWidth(0, 80);
     view->setColumnWidth(2, edition == 34 || edition == 53 ? 820 : 135);
@@ -95,7 +99,8 @@ void ApplyOnvifWidths(CheckBoxTableView *view, int edition)
 
 QVector<int> HiddenOnvifColumns(int edition)
 {
-    switch (edition) {
+    switch (edition)
+    {
     case 20:
     case 42:
         return {2, 3, 5, 7, 8, 9, 10, 12, 13};
@@ -113,8 +118,10 @@ int FilterKeyColumn(int edition, int kind)
 {
     if ((edition == 34 || edition == 53) && kind >= 2)
         return kind + 1;
-    if (edition == 42) {
-        switch (kind) {
+    if (edition == 42)
+    {
+        switch (kind)
+        {
         case 2:
             return 3;
         case 4:
@@ -140,12 +147,12 @@ SearchFrame::LibraryCalls SearchFrame::RealLibraryCalls()
             &lk_stop_multi_search};
 }
 
-void SearchFrame::SetLibraryCalls(const LibraryCalls &calls)
+void SearchFrame::SetLibraryCalls(const LibraryCalls& calls)
 {
     g_libraryCalls = calls;
 }
 
-SearchFrame::SearchFrame(QWidget *parent) : QFrame(parent)
+SearchFrame::SearchFrame(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("SearchFrame"));
     setFrameShape(QFrame::StyledPanel);
@@ -156,12 +163,13 @@ SearchFrame::SearchFrame(QWidget *parent) : QFrame(parent)
     DeviceInfoMng::Instance();
     m_collector = SearchCollector::Create(
         this,
-        [](const SearchDevRsp &record, bool onvif) -> QObject * {
-            auto *device = new DeviceInfo(nullptr);
+        [](const SearchDevRsp& record, bool onvif) -> QObject*
+        {
+            auto* device = new DeviceInfo(nullptr);
             device->SetSearchInfo(&record, onvif);
             return device;
         },
-        [](const QList<QObject *> &devices) { DeviceInfoMng::Instance()->AppendDevices(AsDevices(devices)); });
+        [](const QList<QObject*>& devices) { DeviceInfoMng::Instance()->AppendDevices(AsDevices(devices)); });
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, &SearchFrame::OnRefreshTimeOut);
@@ -189,7 +197,7 @@ SearchFrame::SearchFrame(QWidget *parent) : QFrame(parent)
 
     InitView();
 
-    for (CheckBoxTableView *view : {m_pNormalView, m_pOnvifView})
+    for (CheckBoxTableView* view : {m_pNormalView, m_pOnvifView})
         connect(view, &QAbstractItemView::doubleClicked, this, &SearchFrame::OnDoubleClickTableView);
 
     LKAppSetting::Instance()->AddReceiver(this);
@@ -205,7 +213,7 @@ SearchFrame::~SearchFrame()
 
 void SearchFrame::InitView()
 {
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     const int edition = settings->m_nCompany;
 
     m_pModel = new CheckBoxTableModel(m_pNormalView, PAGE_SEARCH, 0);
@@ -224,14 +232,14 @@ void SearchFrame::InitView()
     m_pCurrentModel = m_pModel;
 }
 
-void SearchFrame::SetPages(const QList<QObject *> &pages)
+void SearchFrame::SetPages(const QList<QObject*>& pages)
 {
     m_pages.clear();
-    for (QObject *page : pages)
+    for (QObject* page : pages)
         m_pages.append(page);
 }
 
-void SearchFrame::SetToolBar(ToolBarFrame *toolBar)
+void SearchFrame::SetToolBar(ToolBarFrame* toolBar)
 {
     m_pToolBar = toolBar;
 }
@@ -240,7 +248,7 @@ bool SearchFrame::IsOnvifViewSelected() const
 {
     if (!m_pToolBar)
         return false;
-    const QComboBox *combo = m_pToolBar->GetProtocolCombo();
+    const QComboBox* combo = m_pToolBar->GetProtocolCombo();
     // Visible as the window will show it, also before the first show.
     return combo && combo->isVisibleTo(m_pToolBar->window()) && combo->currentIndex() == 1;
 }
@@ -252,7 +260,7 @@ void SearchFrame::StartSearch()
     m_pModel->Clear();
     m_pOnvifModel->Clear();
 
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     const int edition = settings->m_nCompany;
     const SearchPlan::Path path = SearchPlan::ChoosePath(edition, settings->m_nCurProtocol.load(),
                                                          settings->m_nSearchProto, IsOnvifViewSelected());
@@ -260,7 +268,7 @@ void SearchFrame::StartSearch()
 
     // From here every callback of an earlier search is dropped, and its undelivered
     // devices are freed.
-    void *token = m_collector->Begin(m_bOnvifSearch);
+    void* token = m_collector->Begin(m_bOnvifSearch);
     DeviceInfoMng::Instance()->SetDevices({});
     // The other pages' tables must not keep the devices that just left the list.
     ReloadPages();
@@ -271,10 +279,14 @@ void SearchFrame::StartSearch()
     m_pLabelSearchStatus->clear();
     m_pLabelSearchStatus->hide();
 
-    if (path == SearchPlan::PATH_MULTI_JSON) {
+    if (path == SearchPlan::PATH_MULTI_JSON)
+    {
         const QByteArray request = SearchPlan::MultiSearchRequest(edition);
-        m_hMultiSearch = g_libraryCalls.multiSearchStart(request.constData(), &SearchFrame::OnMultiSearchResult, token);
-    } else {
+        m_hMultiSearch =
+            g_libraryCalls.multiSearchStart(request.constData(), &SearchFrame::OnMultiSearchResult, token);
+    }
+    else
+    {
         SearchDevParam param{};
         param.callback = &SearchFrame::OnSdkSearchResult;
         param.user = token;
@@ -290,22 +302,24 @@ void SearchFrame::StartSearch()
 
 void SearchFrame::StopLibrarySearches()
 {
-    if (m_hOnvifSearch != 0) {
+    if (m_hOnvifSearch != 0)
+    {
         g_libraryCalls.onvifSearchStop(&m_hOnvifSearch);
         m_hOnvifSearch = 0;
     }
-    if (m_hMultiSearch != 0) {
+    if (m_hMultiSearch != 0)
+    {
         g_libraryCalls.multiSearchStop(m_hMultiSearch);
         m_hMultiSearch = 0;
     }
 }
 
-int SearchFrame::OnSdkSearchResult(void *record, void *user)
+int SearchFrame::OnSdkSearchResult(void* record, void* user)
 {
     return SearchCollector::OnSdkRecord(record, user);
 }
 
-void SearchFrame::OnMultiSearchResult(const char *text, void *user)
+void SearchFrame::OnMultiSearchResult(const char* text, void* user)
 {
     SearchCollector::OnJsonText(text, user);
 }
@@ -335,11 +349,12 @@ QString SearchFrame::SearchStatusText() const
     return m_pLabelSearchStatus->isHidden() ? QString() : m_pLabelSearchStatus->text();
 }
 
-void SearchFrame::customEvent(QEvent *event)
+void SearchFrame::customEvent(QEvent* event)
 {
-    switch (static_cast<int>(event->type())) {
+    switch (static_cast<int>(event->type()))
+    {
     case EVENT_SEARCH_FINISHED:
-        if (auto *finished = dynamic_cast<SearchFinishedEvent *>(event))
+        if (auto* finished = dynamic_cast<SearchFinishedEvent*>(event))
             OnSearchFinished(finished);
         break;
     case EVENT_AUTO_REFRESH:
@@ -350,7 +365,7 @@ void SearchFrame::customEvent(QEvent *event)
     }
 }
 
-void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
+void SearchFrame::OnSearchFinished(const SearchFinishedEvent* event)
 {
     // An event of a search that has been replaced names devices that are gone.
     if (event->Generation() != m_collector->Generation())
@@ -364,7 +379,8 @@ void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
     m_pModel->SetAllCheckState(0);
     m_pModel->SetAllHttpsState(2);
     m_pModel->SetAllHttpsState(0);
-    if (event->GetReason() == SearchFinishedEvent::REASON_OVERDUE) {
+    if (event->GetReason() == SearchFinishedEvent::REASON_OVERDUE)
+    {
         m_pLabelSearchStatus->setText(GetLangText(307));
         m_pLabelSearchStatus->show();
     }
@@ -372,7 +388,8 @@ void SearchFrame::OnSearchFinished(const SearchFinishedEvent *event)
 
 void SearchFrame::ReloadPages()
 {
-    for (const QPointer<QObject> &page : qAsConst(m_pages)) {
+    for (const QPointer<QObject>& page : qAsConst(m_pages))
+    {
         if (page)
             QMetaObject::invokeMethod(page.data(), "ReloadDevices", Qt::DirectConnection);
     }
@@ -381,12 +398,15 @@ void SearchFrame::ReloadPages()
 void SearchFrame::SetProtocolView(int view)
 {
     m_pStackedWidget->setCurrentIndex(view == 1 ? 1 : 0);
-    if (view == 1) {
+    if (view == 1)
+    {
         m_pCurrentView = m_pOnvifView;
         m_pCurrentModel = m_pOnvifModel;
         for (int column : HiddenOnvifColumns(LKAppSetting::Instance()->m_nCompany))
             m_pOnvifView->setColumnHidden(column, true);
-    } else {
+    }
+    else
+    {
         m_pCurrentView = m_pNormalView;
         m_pCurrentModel = m_pModel;
     }
@@ -395,14 +415,14 @@ void SearchFrame::SetProtocolView(int view)
 
 void SearchFrame::SetFilterColumn(int kind)
 {
-    TableViewSortProxy *proxy = m_pCurrentModel ? m_pCurrentModel->GetSortProxy() : nullptr;
+    TableViewSortProxy* proxy = m_pCurrentModel ? m_pCurrentModel->GetSortProxy() : nullptr;
     if (!proxy || kind == m_pCurrentModel->m_nFilterType)
         return;
     m_pCurrentModel->m_nFilterType = kind;
     proxy->SetFilterKeyColumn(FilterKeyColumn(LKAppSetting::Instance()->m_nCompany, kind));
 }
 
-void SearchFrame::SetFilterText(const QString &text)
+void SearchFrame::SetFilterText(const QString& text)
 {
     if (!m_pCurrentModel || text == m_pCurrentModel->m_strFilterText)
         return;
@@ -411,20 +431,20 @@ void SearchFrame::SetFilterText(const QString &text)
     m_pCurrentModel->UpdateVisibleList();
 }
 
-DeviceInfo *SearchFrame::GetCurrentDevice() const
+DeviceInfo* SearchFrame::GetCurrentDevice() const
 {
     return m_pCurrentModel->DeviceAt(m_pCurrentView->currentIndex());
 }
 
-void SearchFrame::GetUserPassword(QString &user, QString &password) const
+void SearchFrame::GetUserPassword(QString& user, QString& password) const
 {
     // The credential edits of the bottom panel start with these.
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     user = settings->m_strDefaultUser;
     password = settings->m_strDefaultPwd;
 }
 
-void SearchFrame::OnDoubleClickTableView(const QModelIndex &)
+void SearchFrame::OnDoubleClickTableView(const QModelIndex&)
 {
     if (IsOnvifViewSelected())
         return;

@@ -35,7 +35,7 @@ public:
     // How long a search may go without its end marker before the page ends it itself.
     static constexpr int kDefaultSearchDeadlineMs = 10000;
 
-    explicit SearchFrame(QWidget *parent = nullptr);
+    explicit SearchFrame(QWidget* parent = nullptr);
     ~SearchFrame() override;
 
     void StartSearch();
@@ -43,69 +43,69 @@ public:
     // stream, OSD, factory reset, initialisation, reboot, device change, developer and
     // automatic upgrade pages, in this order; each may be null. They reload their tables
     // through their ReloadDevices slot.
-    void SetPages(const QList<QObject *> &pages);
-    void SetToolBar(ToolBarFrame *toolBar);
+    void SetPages(const QList<QObject*>& pages);
+    void SetToolBar(ToolBarFrame* toolBar);
     // 0 normal devices, 1 ONVIF devices; starts a search.
     void SetProtocolView(int view);
     void SetFilterColumn(int kind);
-    void SetFilterText(const QString &text);
-    DeviceInfo *GetCurrentDevice() const;
-    void GetUserPassword(QString &user, QString &password) const;
+    void SetFilterText(const QString& text);
+    DeviceInfo* GetCurrentDevice() const;
+    void GetUserPassword(QString& user, QString& password) const;
 
     // Library callbacks (library threads).
-    static int OnSdkSearchResult(void *record, void *user);
-    static void OnMultiSearchResult(const char *text, void *user);
+    static int OnSdkSearchResult(void* record, void* user);
+    static void OnMultiSearchResult(const char* text, void* user);
 
     // The device-library entry points the page calls; tests put fakes in their place.
     struct LibraryCalls
     {
-        int (*zovadSearch)(const SearchDevParam *param);
-        int (*onvifSearchStart)(SearchDevParam *param);
-        void (*onvifSearchStop)(int *handle);
-        int (*multiSearchStart)(const char *json, DevLibJsonCallback callback, void *user);
+        int (*zovadSearch)(const SearchDevParam* param);
+        int (*onvifSearchStart)(SearchDevParam* param);
+        void (*onvifSearchStop)(int* handle);
+        int (*multiSearchStart)(const char* json, DevLibJsonCallback callback, void* user);
         void (*multiSearchStop)(int task);
     };
     static LibraryCalls RealLibraryCalls();
-    static void SetLibraryCalls(const LibraryCalls &calls);
+    static void SetLibraryCalls(const LibraryCalls& calls);
 
     // Test seams and read-outs.
     void SetSearchDeadlineMs(int ms);
     bool IsSearching() const;
     bool IsOnvifSearch() const { return m_bOnvifSearch; }
     QString SearchStatusText() const;
-    CheckBoxTableModel *NormalModel() const { return m_pModel; }
-    CheckBoxTableModel *OnvifModel() const { return m_pOnvifModel; }
-    CheckBoxTableModel *CurrentModel() const { return m_pCurrentModel; }
-    CheckBoxTableView *CurrentView() const { return m_pCurrentView; }
+    CheckBoxTableModel* NormalModel() const { return m_pModel; }
+    CheckBoxTableModel* OnvifModel() const { return m_pOnvifModel; }
+    CheckBoxTableModel* CurrentModel() const { return m_pCurrentModel; }
+    CheckBoxTableView* CurrentView() const { return m_pCurrentView; }
 
 signals:
     void SearchFrameDoubleClick();
 
 private slots:
-    void OnDoubleClickTableView(const QModelIndex &index);
+    void OnDoubleClickTableView(const QModelIndex& index);
     void OnRefreshTimeOut();
     void OnSearchOverdue();
 
 protected:
-    void customEvent(QEvent *event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void InitView();
     bool IsOnvifViewSelected() const;
     void StopLibrarySearches();
-    void OnSearchFinished(const SearchFinishedEvent *event);
+    void OnSearchFinished(const SearchFinishedEvent* event);
     void ReloadPages();
 
-    CheckBoxTableModel *m_pModel = nullptr;
-    CheckBoxTableModel *m_pOnvifModel = nullptr;
-    CheckBoxTableModel *m_pCurrentModel = nullptr;
-    CheckBoxTableView *m_pNormalView = nullptr;
-    CheckBoxTableView *m_pOnvifView = nullptr;
-    CheckBoxTableView *m_pCurrentView = nullptr;
-    QStackedWidget *m_pStackedWidget = nullptr;
-    QVBoxLayout *m_pHBoxLayout = nullptr;
-    QLabel *m_pLabelSearchStatus = nullptr;
-    ToolBarFrame *m_pToolBar = nullptr;
+    CheckBoxTableModel* m_pModel = nullptr;
+    CheckBoxTableModel* m_pOnvifModel = nullptr;
+    CheckBoxTableModel* m_pCurrentModel = nullptr;
+    CheckBoxTableView* m_pNormalView = nullptr;
+    CheckBoxTableView* m_pOnvifView = nullptr;
+    CheckBoxTableView* m_pCurrentView = nullptr;
+    QStackedWidget* m_pStackedWidget = nullptr;
+    QVBoxLayout* m_pHBoxLayout = nullptr;
+    QLabel* m_pLabelSearchStatus = nullptr;
+    ToolBarFrame* m_pToolBar = nullptr;
     QList<QPointer<QObject>> m_pages;
     int m_hOnvifSearch = 0;
     int m_hMultiSearch = 0;

@@ -9,10 +9,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Copies UTF-8 text into a fixed field, cut to width - 1 bytes on a character boundary.
-void CopyText(const QJsonObject &object, const char *key, char *field, size_t width)
+void CopyText(const QJsonObject& object, const char* key, char* field, size_t width)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isString())
@@ -20,7 +21,8 @@ void CopyText(const QJsonObject &object, const char *key, char *field, size_t wi
     const QByteArray utf8 = value.toString().toUtf8();
     size_t length = qMin(size_t(utf8.size()), width - 1);
     // Never leave half a character at the cut.
-    if (length < size_t(utf8.size())) {
+    if (length < size_t(utf8.size()))
+    {
         while (length > 0 && (static_cast<unsigned char>(utf8[int(length)]) & 0xC0) == 0x80)
             --length;
     }
@@ -28,7 +30,7 @@ void CopyText(const QJsonObject &object, const char *key, char *field, size_t wi
     field[length] = '\0';
 }
 
-bool ReadInt(const QJsonObject &object, const char *key, qint64 &out)
+bool ReadInt(const QJsonObject& object, const char* key, qint64& out)
 {
     const QJsonValue value = object.value(QLatin1String(key));
     if (!value.isDouble())
@@ -40,14 +42,14 @@ bool ReadInt(const QJsonObject &object, const char *key, qint64 &out)
     return true;
 }
 
-void CopyInt(const QJsonObject &object, const char *key, int32_t &field)
+void CopyInt(const QJsonObject& object, const char* key, int32_t& field)
 {
     qint64 v = 0;
     if (ReadInt(object, key, v))
         field = int32_t(v);
 }
 
-int NetModeOf(const QString &text)
+int NetModeOf(const QString& text)
 {
     if (text == QLatin1String("static"))
         return 2;
@@ -64,18 +66,19 @@ int NetModeOf(const QString &text)
 
 // One "%d" conversion: optional white space, sign, digits. False when nothing was read or
 // the number does not fit an int.
-bool ScanInt(const char *&p, int &out)
+bool ScanInt(const char*& p, int& out)
 {
     while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
-    const char *q = p;
+    const char* q = p;
     bool negative = false;
     if (*q == '+' || *q == '-')
         negative = *q++ == '-';
     if (!std::isdigit(static_cast<unsigned char>(*q)))
         return false;
     long long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*q))) {
+    while (std::isdigit(static_cast<unsigned char>(*q)))
+    {
         value = value * 10 + (*q++ - '0');
         if (value > 2147483648LL)
             return false;
@@ -90,13 +93,13 @@ bool ScanInt(const char *&p, int &out)
 }
 
 // "%d-%d-%d": the date is taken only when all three numbers are read.
-void ReadDate(const QJsonObject &object, SearchDevRsp *record)
+void ReadDate(const QJsonObject& object, SearchDevRsp* record)
 {
     const QJsonValue value = object.value(QLatin1String("dev data"));
     if (!value.isString())
         return;
     const QByteArray text = value.toString().toUtf8();
-    const char *p = text.constData();
+    const char* p = text.constData();
     int year = 0, month = 0, day = 0;
     if (!ScanInt(p, year) || *p++ != '-' || !ScanInt(p, month) || *p++ != '-' || !ScanInt(p, day))
         return;
@@ -107,7 +110,7 @@ void ReadDate(const QJsonObject &object, SearchDevRsp *record)
 
 } // namespace
 
-bool SearchJsonRecord::Fill(const char *text, SearchDevRsp *record)
+bool SearchJsonRecord::Fill(const char* text, SearchDevRsp* record)
 {
     std::memset(record, 0, sizeof(*record));
     if (!text)

@@ -25,14 +25,14 @@ SearchPlan::Path SearchPlan::ChoosePath(int edition, int protocol, int searchPro
 {
     if (onvifView)
         return PATH_ONVIF;
-    const bool json = edition != 42 ? (edition == 22 || edition == 47 || protocol == 0)
-                                    : searchProto == 0;
+    const bool json = edition != 42 ? (edition == 22 || edition == 47 || protocol == 0) : searchProto == 0;
     return json ? PATH_MULTI_JSON : PATH_PRIVATE;
 }
 
 uint8_t SearchPlan::SearchKind(int edition)
 {
-    switch (edition) {
+    switch (edition)
+    {
     case 1:
         return 3;
     case 8:
@@ -61,8 +61,9 @@ uint8_t SearchPlan::SearchKind(int edition)
 
 QStringList SearchPlan::OemCodes(int edition)
 {
-    const char *codes = nullptr;
-    switch (edition) {
+    const char* codes = nullptr;
+    switch (edition)
+    {
     case 43:
     case 44:
         codes = TELVO_OEM_CODES_43_44;
@@ -91,7 +92,8 @@ QByteArray SearchPlan::MultiSearchRequest(int edition)
     request.insert(QStringLiteral("delay"), 200);
     request.insert(QStringLiteral("timeout"), 3000);
     const QStringList codes = OemCodes(edition);
-    if (!codes.isEmpty()) {
+    if (!codes.isEmpty())
+    {
         request.insert(QStringLiteral("must understand"), true);
         request.insert(QStringLiteral("manufactures"), QJsonArray::fromStringList(codes));
     }

@@ -16,7 +16,7 @@ class TestLanguageTable : public QObject
 private:
     QTemporaryDir m_dir;
 
-    QString Write(const QString &name, const QByteArray &content)
+    QString Write(const QString& name, const QByteArray& content)
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
@@ -25,10 +25,10 @@ private:
         return path;
     }
 
-    static QByteArray Strings(const QStringList &texts)
+    static QByteArray Strings(const QStringList& texts)
     {
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<language>\n";
-        for (const QString &t : texts)
+        for (const QString& t : texts)
             xml += "  <string>" + t.toUtf8() + "</string>\n";
         return xml + "</language>\n";
     }
@@ -115,7 +115,8 @@ private slots:
     {
         const int n = 200;
         QStringList a, b;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < n; ++i)
+        {
             a << QString("a%1").arg(i);
             b << QString("b%1").arg(i);
         }
@@ -126,22 +127,26 @@ private slots:
         std::atomic<bool> stop{false};
         std::atomic<int> bad{0};
         std::vector<std::thread> readers;
-        for (int t = 0; t < 4; ++t) {
-            readers.emplace_back([&, t] {
-                int i = t;
-                while (!stop.load()) {
-                    const QString s = GetLangText(i % n);
-                    const QString tail = QString::number(i % n);
-                    if (s != QLatin1Char('a') + tail && s != QLatin1Char('b') + tail)
-                        ++bad;
-                    ++i;
-                }
-            });
+        for (int t = 0; t < 4; ++t)
+        {
+            readers.emplace_back(
+                [&, t]
+                {
+                    int i = t;
+                    while (!stop.load())
+                    {
+                        const QString s = GetLangText(i % n);
+                        const QString tail = QString::number(i % n);
+                        if (s != QLatin1Char('a') + tail && s != QLatin1Char('b') + tail)
+                            ++bad;
+                        ++i;
+                    }
+                });
         }
         for (int r = 0; r < 200; ++r)
             ReloadLanguageTable(r % 2 ? pathA : pathB);
         stop = true;
-        for (auto &t : readers)
+        for (auto& t : readers)
             t.join();
         QCOMPARE(bad.load(), 0);
     }

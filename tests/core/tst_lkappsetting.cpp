@@ -13,10 +13,11 @@
 #include <atomic>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // Every language file some edition uses; the test settings file names them in this order.
-const QStringList kAllFiles = {"ENU.xml", "CHS.xml", "CHT.xml", "GER.xml", "RUS.xml", "ENG.xml",    "KOR.xml",
+const QStringList kAllFiles = {"ENU.xml", "CHS.xml", "CHT.xml", "GER.xml", "RUS.xml", "ENG.xml",   "KOR.xml",
                                "JPN.xml", "TUR.xml", "PTB.xml", "FRA.xml", "ITA.xml", "KOR_53.xml"};
 
 class Recorder : public QObject
@@ -25,43 +26,44 @@ public:
     QVector<int> m_vecTypes;
 
 protected:
-    void customEvent(QEvent *event) override { m_vecTypes.append(event->type()); }
+    void customEvent(QEvent* event) override { m_vecTypes.append(event->type()); }
 };
 
-QByteArray ReadAll(const QString &path)
+QByteArray ReadAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void WriteAll(const QString &path, const QByteArray &content)
+void WriteAll(const QString& path, const QByteArray& content)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
         qFatal("cannot write %s", qPrintable(path));
 }
 
-ino_t Inode(const QString &path)
+ino_t Inode(const QString& path)
 {
     struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-QByteArray ConfigNaming(const QStringList &files, int company, const QByteArray &cursel = "0",
-                        const QByteArray &curpro = "0")
+QByteArray ConfigNaming(const QStringList& files, int company, const QByteArray& cursel = "0",
+                        const QByteArray& curpro = "0")
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n";
     if (!cursel.isNull())
         xml += "  <language cursel=\"" + cursel + "\"/>\n";
-    for (const QString &f : files)
+    for (const QString& f : files)
         xml += "  <lang name=\"" + f.toUtf8() + "\"/>\n";
     if (!curpro.isNull())
         xml += "  <protocol curpro=\"" + curpro + "\"/>\n";
-    xml += "  <Company>" + QByteArray::number(company) + "</Company>\n  <Version>V1.2.3</Version>\n</config>\n";
+    xml +=
+        "  <Company>" + QByteArray::number(company) + "</Company>\n  <Version>V1.2.3</Version>\n</config>\n";
     return xml;
 }
 
-QStringList Names(const LKAppSetting *s)
+QStringList Names(const LKAppSetting* s)
 {
     QStringList names;
     for (int index : s->m_vecLangIndex)
@@ -84,18 +86,18 @@ private:
     QString ConfigPath() const { return m_strConfigDir + "/config.xml"; }
 
     // Fresh settings object over the given settings file (none written when content is null).
-    LKAppSetting *Start(const QByteArray &content)
+    LKAppSetting* Start(const QByteArray& content)
     {
         LKAppSetting::ReleaseInstance();
         if (!content.isNull())
             WriteAll(ConfigPath(), content);
-        LKAppSetting *s = LKAppSetting::Instance();
+        LKAppSetting* s = LKAppSetting::Instance();
         s->LoadConfig();
         s->LoadLanguageTexts();
         return s;
     }
 
-    LKAppSetting *Restart()
+    LKAppSetting* Restart()
     {
         LKAppSetting::ReleaseInstance();
         ReleaseLanguageTable();
@@ -111,7 +113,7 @@ private slots:
         QDir().mkpath(m_strProgramDir + "/Language");
         QDir().mkpath(m_strConfigDir);
         // Text 0 of each language file names the file, so a test sees which one is loaded.
-        for (const QString &f : kAllFiles)
+        for (const QString& f : kAllFiles)
             WriteAll(m_strProgramDir + "/Language/" + f,
                      "<language><string>" + f.toUtf8() + "</string><string>one</string></language>");
         LKAppSetting::SetConfigDirOverride(m_strConfigDir);
@@ -132,7 +134,7 @@ private slots:
 
     void instanceIsOne()
     {
-        LKAppSetting *s = LKAppSetting::Instance();
+        LKAppSetting* s = LKAppSetting::Instance();
         QCOMPARE(LKAppSetting::Instance(), s);
         LKAppSetting::ReleaseInstance();
         LKAppSetting::ReleaseInstance();
@@ -194,9 +196,11 @@ private slots:
         for (int c = -1; c <= 60; ++c)
             codes << c;
         codes << 100 << 100000;
-        for (int code : codes) {
+        for (int code : codes)
+        {
             QStringList languages{"ENU.xml"};
-            for (const Group &g : groups) {
+            for (const Group& g : groups)
+            {
                 if (g.codes.contains(code))
                     languages = g.languages;
             }
@@ -204,14 +208,15 @@ private slots:
             int protocol = 0;
             if (QVector<int>{6, 11, 15, 29, 50}.contains(code))
                 protocol = 1;
-            if (QVector<int>{20, 22, 42}.contains(code)) {
+            if (QVector<int>{20, 22, 42}.contains(code))
+            {
                 protocols = {1};
                 protocol = 1;
             }
             if (code == 47)
                 protocols = {0};
-            QTest::addRow("edition %d", code) << code << languages << protocols << protocol
-                                               << qm.value(languages.first());
+            QTest::addRow("edition %d", code)
+                << code << languages << protocols << protocol << qm.value(languages.first());
         }
     }
 
@@ -223,7 +228,7 @@ private slots:
         QFETCH(int, protocol);
         QFETCH(QString, qmFile);
 
-        LKAppSetting *s = Start(ConfigNaming(kAllFiles, code, QByteArray(), QByteArray()));
+        LKAppSetting* s = Start(ConfigNaming(kAllFiles, code, QByteArray(), QByteArray()));
         QCOMPARE(s->m_nCompany, code);
         QCOMPARE(Names(s), languages);
         QCOMPARE(s->m_vecProtocol, protocols);
@@ -266,7 +271,7 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(int, textId);
-        LKAppSetting *s = Start(ConfigNaming({"ENU.xml", file}, 0));
+        LKAppSetting* s = Start(ConfigNaming({"ENU.xml", file}, 0));
         QCOMPARE(s->m_vecLangNameId, (QVector<int>{89, textId}));
     }
 
@@ -291,7 +296,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QByteArray, cursel);
         QFETCH(QString, qmFile);
-        LKAppSetting *s = Start(ConfigNaming(kAllFiles, code, cursel));
+        LKAppSetting* s = Start(ConfigNaming(kAllFiles, code, cursel));
         QCOMPARE(s->m_strQmFile, qmFile);
         // A later language change does not change it.
         s->SetLanguage(s->m_nCurLang == 0 ? 1 : 0);
@@ -329,7 +334,7 @@ private slots:
         QFETCH(QByteArray, curpro);
         QFETCH(int, position);
         QFETCH(int, protocol);
-        LKAppSetting *s = Start(ConfigNaming(kAllFiles, code, cursel, curpro));
+        LKAppSetting* s = Start(ConfigNaming(kAllFiles, code, cursel, curpro));
         QCOMPARE(s->m_nCurLang, position);
         QCOMPARE(s->m_nCurProtocol.load(), protocol);
     }
@@ -347,15 +352,17 @@ private slots:
                           "<Company>13</Company><Version>V2</Version></a>")
             << 13 << QStringList{"ENU.xml"} << 1 << "V2";
         QTest::newRow("cursel hides the other attributes")
-            << QByteArray("<a><x cursel=\"1\" name=\"CHS.xml\" curpro=\"1\"/></a>") << 0 << QStringList{} << -1 << "";
-        QTest::newRow("name hides curpro")
-            << QByteArray("<a><x name=\"CHS.xml\" curpro=\"1\"/></a>") << 0 << QStringList{"CHS.xml"} << -1 << "";
+            << QByteArray("<a><x cursel=\"1\" name=\"CHS.xml\" curpro=\"1\"/></a>") << 0 << QStringList{}
+            << -1 << "";
+        QTest::newRow("name hides curpro") << QByteArray("<a><x name=\"CHS.xml\" curpro=\"1\"/></a>") << 0
+                                           << QStringList{"CHS.xml"} << -1 << "";
         QTest::newRow("company not a number")
             << QByteArray("<a><Company>abc</Company></a>") << 0 << QStringList{} << -1 << "";
         QTest::newRow("company with blanks")
             << QByteArray("<a><Company> 30 </Company></a>") << 30 << QStringList{} << -1 << "";
         QTest::newRow("xml error keeps what was read")
-            << QByteArray("<a><Company>22</Company><l name=\"CHS.xml\"/><l name=\"ENU.xml\" <Version>V</Version></a>")
+            << QByteArray("<a><Company>22</Company><l name=\"CHS.xml\"/><l name=\"ENU.xml\" "
+                          "<Version>V</Version></a>")
             << 22 << QStringList{"CHS.xml"} << -1 << "";
         QTest::newRow("xml error at once") << QByteArray("<<<") << 0 << QStringList{} << -1 << "";
         QTest::newRow("names refused but counted")
@@ -371,7 +378,7 @@ private slots:
         QFETCH(QStringList, files);
         QFETCH(int, savedProtocol);
         QFETCH(QString, version);
-        LKAppSetting *s = Start(content);
+        LKAppSetting* s = Start(content);
         QCOMPARE(s->m_nCompany, company);
         QCOMPARE(s->m_listLangFile, files);
         QCOMPARE(s->m_vecLangNameId.size(), files.size());
@@ -404,7 +411,8 @@ private slots:
     void refusedNameNeverLoaded()
     {
         // The saved language points at a refused name: ENU.xml is used.
-        LKAppSetting *s = Start("<a><language cursel=\"1\"/><l name=\"ENU.xml\"/><l name=\"../CHS.xml\"/></a>");
+        LKAppSetting* s =
+            Start("<a><language cursel=\"1\"/><l name=\"ENU.xml\"/><l name=\"../CHS.xml\"/></a>");
         QCOMPARE(s->CurrentLanguageFile(), QString("ENU.xml"));
         QCOMPARE(GetLangText(0), QString("ENU.xml"));
         QCOMPARE(s->LanguageFilePath("../../x.xml"), m_strProgramDir + "/Language/ENU.xml");
@@ -412,7 +420,7 @@ private slots:
 
     void missingEverywhere()
     {
-        LKAppSetting *s = Start(QByteArray());
+        LKAppSetting* s = Start(QByteArray());
         QCOMPARE(s->m_nCompany, 0);
         QVERIFY(s->m_listLangFile.isEmpty());
         QVERIFY(s->m_vecLangIndex.isEmpty());
@@ -436,7 +444,8 @@ private slots:
 
     void emptyLanguageList()
     {
-        LKAppSetting *s = Start("<a><language cursel=\"3\"/><protocol curpro=\"1\"/><Company>0</Company></a>");
+        LKAppSetting* s =
+            Start("<a><language cursel=\"3\"/><protocol curpro=\"1\"/><Company>0</Company></a>");
         QVERIFY(s->m_vecLangIndex.isEmpty());
         QCOMPARE(s->CurrentLanguageFileIndex(), -1);
         QCOMPARE(s->CurrentLanguageFile(), QString("ENU.xml"));
@@ -451,7 +460,7 @@ private slots:
     void languageNotNamedIsLeftOut()
     {
         // Edition 20 offers ENG, KOR, JPN; the file names only JPN and ENG.
-        LKAppSetting *s = Start(ConfigNaming({"JPN.xml", "ENG.xml"}, 20, "0"));
+        LKAppSetting* s = Start(ConfigNaming({"JPN.xml", "ENG.xml"}, 20, "0"));
         QCOMPARE(Names(s), (QStringList{"ENG.xml", "JPN.xml"}));
         QCOMPARE(s->m_nCurLang, 1);
         QCOMPARE(GetLangText(0), QString("JPN.xml"));
@@ -461,7 +470,7 @@ private slots:
     {
         const QByteArray defaults = ConfigNaming({"ENU.xml", "CHS.xml"}, 13, "1");
         WriteAll(m_strProgramDir + "/config.xml", defaults);
-        LKAppSetting *s = Start(QByteArray());
+        LKAppSetting* s = Start(QByteArray());
         QCOMPARE(ReadAll(ConfigPath()), defaults);
         QCOMPARE(s->m_nCompany, 13);
         QCOMPARE(GetLangText(0), QString("CHS.xml"));
@@ -484,7 +493,7 @@ private slots:
                                     "  <protocol curpro=\"0\"></protocol>\r\n"
                                     "  <Company>0</Company><Version>V9</Version>\r\n"
                                     "</cfg>\r\n";
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         s->SetLanguage(1);
         QByteArray expected = original;
         expected.replace("cursel = \"0\"", "cursel = \"1\"");
@@ -507,9 +516,10 @@ private slots:
         QStringList files;
         for (int i = 0; i < 9; ++i)
             files << QString("X%1.xml").arg(i);
-        files << "ENU.xml" << "CHS.xml"; // indexes 9 and 10
+        files << "ENU.xml"
+              << "CHS.xml"; // indexes 9 and 10
         const QByteArray original = ConfigNaming(files, 0, "10");
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         QCOMPARE(s->m_nCurLang, 1);
         s->SetLanguage(0);
         QByteArray expected = original;
@@ -522,7 +532,7 @@ private slots:
     void rewriteIsAtomic()
     {
         const QByteArray original = ConfigNaming({"ENU.xml", "CHS.xml"}, 0);
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         QFile before(ConfigPath());
         QVERIFY(before.open(QIODevice::ReadOnly));
         s->SetLanguage(1);
@@ -533,7 +543,7 @@ private slots:
 
     void rewriteNeverCreatesFile()
     {
-        LKAppSetting *s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0));
+        LKAppSetting* s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0));
         QVERIFY(QFile::remove(ConfigPath()));
         s->SetLanguage(1);
         s->SetProtocol(1);
@@ -545,7 +555,7 @@ private slots:
     void missingAttributesStayInMemory()
     {
         const QByteArray original = ConfigNaming({"ENU.xml", "CHS.xml"}, 0, QByteArray(), QByteArray());
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         s->SetLanguage(1);
         s->SetProtocol(1);
         QCOMPARE(ReadAll(ConfigPath()), original);
@@ -555,7 +565,7 @@ private slots:
 
     void sameChoiceOnlyPosts()
     {
-        LKAppSetting *s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0, "1", "1"));
+        LKAppSetting* s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0, "1", "1"));
         Recorder r;
         s->AddReceiver(&r);
         const ino_t inode = Inode(ConfigPath());
@@ -569,8 +579,8 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(GetLangText(0), QString("CHS.xml"));
         QCOMPARE(Inode(ConfigPath()), inode);
-        QCOMPARE(r.m_vecTypes, (QVector<int>{EVENT_LANGUAGE_CHANGED, EVENT_PROTOCOL_CHANGED, EVENT_LANGUAGE_CHANGED,
-                                             EVENT_PROTOCOL_CHANGED}));
+        QCOMPARE(r.m_vecTypes, (QVector<int>{EVENT_LANGUAGE_CHANGED, EVENT_PROTOCOL_CHANGED,
+                                             EVENT_LANGUAGE_CHANGED, EVENT_PROTOCOL_CHANGED}));
     }
 
     void singleProtocolEditions_data()
@@ -585,7 +595,7 @@ private slots:
     {
         QFETCH(int, code);
         const QByteArray original = ConfigNaming(kAllFiles, code, "0", "1");
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         QCOMPARE(s->m_vecProtocol, QVector<int>{1});
         s->SetProtocol(0);
         QCOMPARE(s->m_nCurProtocol.load(), 1);
@@ -595,7 +605,7 @@ private slots:
     void searchProtocolIsNotSaved()
     {
         const QByteArray original = ConfigNaming(kAllFiles, 42);
-        LKAppSetting *s = Start(original);
+        LKAppSetting* s = Start(original);
         Recorder r;
         s->AddReceiver(&r);
         QCOMPARE(s->m_nSearchProto, 0);
@@ -608,13 +618,13 @@ private slots:
 
     void receivers()
     {
-        LKAppSetting *s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 47));
+        LKAppSetting* s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 47));
         Recorder a, b;
         s->AddReceiver(&a);
         s->AddReceiver(&b);
         s->AddReceiver(&a); // ignored
         s->AddReceiver(nullptr);
-        QCOMPARE(s->Receivers(), (QVector<QObject *>{&a, &b}));
+        QCOMPARE(s->Receivers(), (QVector<QObject*>{&a, &b}));
 
         s->SetLanguage(1);
         s->SetProtocol(0);
@@ -635,7 +645,7 @@ private slots:
         QCoreApplication::sendPostedEvents();
         QCOMPARE(a.m_vecTypes.size(), 4);
         QCOMPARE(b.m_vecTypes.size(), 3);
-        QCOMPARE(s->Receivers(), QVector<QObject *>{&a});
+        QCOMPARE(s->Receivers(), QVector<QObject*>{&a});
     }
 
     void autoRefresh_data()
@@ -651,7 +661,7 @@ private slots:
     {
         QFETCH(int, code);
         QFETCH(bool, runs);
-        LKAppSetting *s = Start(ConfigNaming(kAllFiles, code));
+        LKAppSetting* s = Start(ConfigNaming(kAllFiles, code));
         s->StartAutoRefresh();
         s->StartAutoRefresh();
         QCOMPARE(s->IsAutoRefreshRunning(), runs);
@@ -663,8 +673,9 @@ private slots:
 
     void credentialsOverridable()
     {
-        LKAppSetting *s = Start("<a><Company>33</Company><DefaultUser>root</DefaultUser>"
-                                "<DefaultPassword>p1</DefaultPassword><DefaultPassword2>p2</DefaultPassword2></a>");
+        LKAppSetting* s =
+            Start("<a><Company>33</Company><DefaultUser>root</DefaultUser>"
+                  "<DefaultPassword>p1</DefaultPassword><DefaultPassword2>p2</DefaultPassword2></a>");
         QCOMPARE(s->m_strDefaultUser, QString("root"));
         QCOMPARE(s->m_strDefaultPwd, QString("p1"));
         QCOMPARE(s->m_strDefaultPwd2, QString("p2"));
@@ -677,18 +688,23 @@ private slots:
     // Workers read the protocol and texts while the GUI thread changes them.
     void readsFromOtherThreads()
     {
-        LKAppSetting *s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0));
+        LKAppSetting* s = Start(ConfigNaming({"ENU.xml", "CHS.xml"}, 0));
         std::atomic<bool> stop{false};
         std::atomic<int> bad{0};
-        std::thread reader([&] {
-            while (!stop.load()) {
-                const int p = s->m_nCurProtocol.load();
-                const QString t = GetLangText(0);
-                if ((p != 0 && p != 1) || (t != QLatin1String("ENU.xml") && t != QLatin1String("CHS.xml")))
-                    ++bad;
-            }
-        });
-        for (int i = 0; i < 100; ++i) {
+        std::thread reader(
+            [&]
+            {
+                while (!stop.load())
+                {
+                    const int p = s->m_nCurProtocol.load();
+                    const QString t = GetLangText(0);
+                    if ((p != 0 && p != 1) ||
+                        (t != QLatin1String("ENU.xml") && t != QLatin1String("CHS.xml")))
+                        ++bad;
+                }
+            });
+        for (int i = 0; i < 100; ++i)
+        {
             s->SetLanguage(i % 2);
             s->SetProtocol(i % 2);
         }

@@ -18,13 +18,13 @@ private:
     // id -> where it was found
     QMap<int, QString> m_mapIds;
 
-    static QByteArray Read(const QString &path)
+    static QByteArray Read(const QString& path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    static QStringList Texts(const QString &file)
+    static QStringList Texts(const QString& file)
     {
         return LanguageTable::ParseTexts(Read(QStringLiteral(TELVO_SOURCE_DIR "/Language/") + file));
     }
@@ -32,22 +32,26 @@ private:
     void ScanSources()
     {
         const QRegularExpression call(QStringLiteral("\\b(?:GetLangText|TextId)\\s*\\(\\s*(\\d+)\\s*\\)"));
-        const QRegularExpression array(QStringLiteral("\\bk\\w*TextIds\\s*(?:\\[[^\\]]*\\])?\\s*=\\s*\\{([^}]*)\\}"));
+        const QRegularExpression array(
+            QStringLiteral("\\bk\\w*TextIds\\s*(?:\\[[^\\]]*\\])?\\s*=\\s*\\{([^}]*)\\}"));
         // A negative entry in a table stands for "no text".
         const QRegularExpression number(QStringLiteral("(?<![-\\w])(\\d+)\\b"));
         const QRegularExpression comment(QStringLiteral("//[^\\n]*|/\\*.*?\\*/"),
                                          QRegularExpression::DotMatchesEverythingOption);
         const QString root = QStringLiteral(TELVO_SOURCE_DIR);
-        for (const char *folder : {"core", "app", "engine", "devicetable", "pages"}) {
+        for (const char* folder : {"core", "app", "engine", "devicetable", "pages"})
+        {
             QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {"*.cpp", "*.h"}, QDir::Files,
                             QDirIterator::Subdirectories);
-            while (it.hasNext()) {
+            while (it.hasNext())
+            {
                 const QString path = it.next();
                 const QString text = QString::fromUtf8(Read(path)).remove(comment);
                 const QString where = path.mid(root.size() + 1);
                 for (auto m = call.globalMatch(text); m.hasNext();)
                     m_mapIds.insert(m.next().captured(1).toInt(), where);
-                for (auto m = array.globalMatch(text); m.hasNext();) {
+                for (auto m = array.globalMatch(text); m.hasNext();)
+                {
                     const QString body = m.next().captured(1);
                     for (auto n = number.globalMatch(body); n.hasNext();)
                         m_mapIds.insert(n.next().captured(1).toInt(), where);
@@ -60,7 +64,8 @@ private slots:
     void initTestCase()
     {
         const QList<QByteArray> lines = Read(QStringLiteral(TELVO_USED_IDS_FILE)).split('\n');
-        for (const QByteArray &line : lines) {
+        for (const QByteArray& line : lines)
+        {
             bool ok = false;
             const int id = line.split('\t').value(0).toInt(&ok);
             if (ok)
@@ -82,7 +87,8 @@ private slots:
         QFETCH(QString, file);
         const QStringList texts = Texts(file);
         QStringList missing;
-        for (auto it = m_mapIds.cbegin(); it != m_mapIds.cend(); ++it) {
+        for (auto it = m_mapIds.cbegin(); it != m_mapIds.cend(); ++it)
+        {
             if (texts.value(it.key()).trimmed().isEmpty())
                 missing << QString("%1 (%2)").arg(it.key()).arg(it.value());
         }

@@ -29,13 +29,17 @@ void TestCallbackGate::closeWaitsForCallbackInFlight()
     CallbackGate gate;
     std::atomic<bool> inside{false};
     std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        gate.call([&] {
-            inside = true;
-            std::this_thread::sleep_for(150ms);
-            finished = true;
+    std::thread worker(
+        [&]
+        {
+            gate.call(
+                [&]
+                {
+                    inside = true;
+                    std::this_thread::sleep_for(150ms);
+                    finished = true;
+                });
         });
-    });
     while (!inside)
         std::this_thread::yield();
     gate.close();
@@ -47,12 +51,16 @@ void TestCallbackGate::closeFromInsideCallbackDoesNotWaitForItself()
 {
     CallbackGate gate;
     std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        gate.call([&] {
-            gate.close(); // a stop made from the library's own callback
-            returned = true;
+    std::thread worker(
+        [&]
+        {
+            gate.call(
+                [&]
+                {
+                    gate.close(); // a stop made from the library's own callback
+                    returned = true;
+                });
         });
-    });
     worker.join(); // would hang if close() waited for its own thread
     QVERIFY(returned.load());
     QVERIFY(gate.closed());
@@ -94,13 +102,17 @@ void TestCallbackGate::noCallAfterCloseReturns()
         std::atomic<bool> stop{false};
         std::vector<std::thread> threads;
         for (int i = 0; i < 4; ++i)
-            threads.emplace_back([&] {
-                while (!stop)
-                    gate.call([&] {
-                        if (closedReturned)
-                            ++late;
-                    });
-            });
+            threads.emplace_back(
+                [&]
+                {
+                    while (!stop)
+                        gate.call(
+                            [&]
+                            {
+                                if (closedReturned)
+                                    ++late;
+                            });
+                });
         std::this_thread::sleep_for(2ms);
         gate.close();
         closedReturned = true;

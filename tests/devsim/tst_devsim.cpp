@@ -6,7 +6,8 @@
 #include "DevsimHarness.h"
 #include "HttpProbe.h"
 
-namespace {
+namespace
+{
 
 const char* kOnvifCall =
     "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>"
@@ -15,7 +16,8 @@ const char* kApiCall = R"({"data":{"username":"admin"}})";
 
 } // namespace
 
-class TestDevsim : public QObject {
+class TestDevsim : public QObject
+{
     Q_OBJECT
 private slots:
     void fleetFileAndGeneratedDevices()
@@ -95,8 +97,10 @@ private slots:
         DevsimProcess proc;
         std::string error;
         std::string binary = QCoreApplication::applicationDirPath().toStdString() + "/devsim";
-        QVERIFY2(proc.start(binary, {"--count", "3", "--base-ip", "127.43.0.1", "--zovad-port", "36999",
-                                     "--no-onvif", "--no-multidev", "--no-http"}, error),
+        QVERIFY2(proc.start(binary,
+                            {"--count", "3", "--base-ip", "127.43.0.1", "--zovad-port", "36999", "--no-onvif",
+                             "--no-multidev", "--no-http"},
+                            error),
                  error.c_str());
         QCOMPARE(QString::fromStdString(proc.command("count")), QString("3"));
         Json::Value dev = proc.getDevice("127.43.0.2");
@@ -122,9 +126,13 @@ private slots:
         QTest::addColumn<QString>("sides");
         QTest::addColumn<int>("onvifStatus");
         QTest::addColumn<int>("apiStatus");
-        QTest::newRow("http only") << "127.44.1.1" << QStringList{"--no-zovad", "--no-onvif", "--no-multidev"} << "http" << 404 << 200;
-        QTest::newRow("zovad only") << "127.44.2.1" << QStringList{"--no-onvif", "--no-multidev", "--no-http"} << "zovad" << 0 << 0;
-        QTest::newRow("none") << "127.44.3.1" << QStringList{"--no-zovad", "--no-onvif", "--no-multidev", "--no-http"} << "" << 0 << 0;
+        QTest::newRow("http only") << "127.44.1.1" << QStringList{"--no-zovad", "--no-onvif", "--no-multidev"}
+                                   << "http" << 404 << 200;
+        QTest::newRow("zovad only") << "127.44.2.1" << QStringList{"--no-onvif", "--no-multidev", "--no-http"}
+                                    << "zovad" << 0 << 0;
+        QTest::newRow("none") << "127.44.3.1"
+                              << QStringList{"--no-zovad", "--no-onvif", "--no-multidev", "--no-http"} << ""
+                              << 0 << 0;
     }
     void sidesLeftOut()
     {
@@ -133,7 +141,8 @@ private slots:
         QFETCH(QString, sides);
         QFETCH(int, onvifStatus);
         QFETCH(int, apiStatus);
-        std::vector<std::string> args{"--count", "2", "--base-ip", base.toStdString(), "--zovad-port", "36998"};
+        std::vector<std::string> args{"--count",      "2",    "--base-ip", base.toStdString(),
+                                      "--zovad-port", "36998"};
         for (const QString& f : flags)
             args.push_back(f.toStdString());
         DevsimProcess proc;

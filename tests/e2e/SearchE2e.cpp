@@ -3,9 +3,9 @@
 #include "DevsimHarness.h"
 #include "SideRegistry.h"
 #include "core/LKAppSetting.h"
-#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfo.h"
+#include "pages/search/SearchFrame.h"
 
 #include "VEDUDIvirudi.h"
 #include "VODuzavo.h"
@@ -18,11 +18,13 @@
 
 #include <cstdlib>
 
-namespace {
-
-int ColumnOf(CheckBoxTableModel *model, int textId)
+namespace
 {
-    for (int c = 0; c < model->columnCount(); ++c) {
+
+int ColumnOf(CheckBoxTableModel* model, int textId)
+{
+    for (int c = 0; c < model->columnCount(); ++c)
+    {
         if (model->HeaderId(c) == textId)
             return c;
     }
@@ -30,7 +32,7 @@ int ColumnOf(CheckBoxTableModel *model, int textId)
 }
 
 // The display text of a row's cell under the header with that text id.
-QString Cell(CheckBoxTableModel *model, int row, int textId)
+QString Cell(CheckBoxTableModel* model, int row, int textId)
 {
     const int column = ColumnOf(model, textId);
     return column < 0 ? QStringLiteral("<no column %1>").arg(textId)
@@ -46,12 +48,12 @@ SearchE2e::~SearchE2e()
     m_sim->stop();
 }
 
-bool SearchE2e::HasSide(const char *name) const
+bool SearchE2e::HasSide(const char* name) const
 {
     return AvailableSides().find(name) != std::string::npos;
 }
 
-bool SearchE2e::Start(int count, const std::string &baseIp, Reach reach, std::string &error)
+bool SearchE2e::Start(int count, const std::string& baseIp, Reach reach, std::string& error)
 {
     SimFleetOptions options;
     options.count = count;
@@ -64,9 +66,10 @@ bool SearchE2e::Start(int count, const std::string &baseIp, Reach reach, std::st
     if (!m_sim->start(options, sides, error))
         return false;
 
-    if (reach == REACH_UNICAST) {
+    if (reach == REACH_UNICAST)
+    {
         QStringList ips;
-        for (const auto &device : m_sim->fleet().devices())
+        for (const auto& device : m_sim->fleet().devices())
             ips << QString::fromStdString(device->ip());
         const QByteArray list = ips.join(QLatin1Char(',')).toLatin1();
         qputenv("ONVIF_SEARCH_TARGETS", list);
@@ -75,7 +78,9 @@ bool SearchE2e::Start(int count, const std::string &baseIp, Reach reach, std::st
         // No other interface is searched.
         qputenv("MULTIDEV_SEARCH_IFACES", "none");
         qputenv("ZOVAD_INTERFACES", "none");
-    } else {
+    }
+    else
+    {
         qunsetenv("ONVIF_SEARCH_TARGETS");
         qunsetenv("ZOVAD_SEARCH_TARGETS");
         qunsetenv("ZOVAD_INTERFACES");
@@ -98,13 +103,15 @@ void SearchE2e::Load(int edition, int protocol)
     LKAppSetting::Instance()->m_nCurProtocol = protocol;
 }
 
-bool SearchE2e::WaitSearchEnd(SearchFrame &page, int timeoutMs)
+bool SearchE2e::WaitSearchEnd(SearchFrame& page, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < timeoutMs) {
+    while (timer.elapsed() < timeoutMs)
+    {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!page.IsSearching()) {
+        if (!page.IsSearching())
+        {
             // The end was seen; let its posted event arrive.
             QCoreApplication::sendPostedEvents(&page);
             QCoreApplication::processEvents();
@@ -114,7 +121,7 @@ bool SearchE2e::WaitSearchEnd(SearchFrame &page, int timeoutMs)
     return false;
 }
 
-QStringList SearchE2e::RowIps(CheckBoxTableModel *model)
+QStringList SearchE2e::RowIps(CheckBoxTableModel* model)
 {
     QStringList ips;
     for (int row = 0; row < model->rowCount(); ++row)
@@ -122,25 +129,30 @@ QStringList SearchE2e::RowIps(CheckBoxTableModel *model)
     return ips;
 }
 
-QString SearchE2e::CompareCells(CheckBoxTableModel *model, bool onvif) const
+QString SearchE2e::CompareCells(CheckBoxTableModel* model, bool onvif) const
 {
     QStringList problems;
-    for (int row = 0; row < model->rowCount(); ++row) {
+    for (int row = 0; row < model->rowCount(); ++row)
+    {
         const QString ip = Cell(model, row, 32);
         const auto device = m_sim->fleet().findByIp(ip.toStdString());
-        if (!device) {
+        if (!device)
+        {
             problems << QStringLiteral("row %1: no device %2").arg(row).arg(ip);
             continue;
         }
         const SimDeviceState s = device->snapshot();
-        DeviceInfo *info = model->Devices().value(row);
-        auto expect = [&](const char *what, const QString &got, const QString &want) {
+        DeviceInfo* info = model->Devices().value(row);
+        auto expect = [&](const char* what, const QString& got, const QString& want)
+        {
             if (got != want)
-                problems << QStringLiteral("%1 %2: '%3' instead of '%4'").arg(ip, QLatin1String(what), got, want);
+                problems
+                    << QStringLiteral("%1 %2: '%3' instead of '%4'").arg(ip, QLatin1String(what), got, want);
         };
         expect("web port", Cell(model, row, 42), QString::number(s.webPort));
         expect("name", info->GetDevName(), QString::fromStdString(s.name));
-        if (onvif) {
+        if (onvif)
+        {
             if (!info->m_bOnvifDevice)
                 problems << ip + QStringLiteral(" not marked as found by ONVIF");
             continue;
@@ -156,13 +168,16 @@ QString SearchE2e::CompareCells(CheckBoxTableModel *model, bool onvif) const
     return problems.join(QLatin1Char('\n'));
 }
 
-bool SearchE2e::EnterNamespace(QString &why)
+bool SearchE2e::EnterNamespace(QString& why)
 {
-    if (unshare(CLONE_NEWNET) != 0) {
+    if (unshare(CLONE_NEWNET) != 0)
+    {
         why = QStringLiteral("cannot create a network namespace (needs root or user namespaces)");
         return false;
     }
-    if (std::system("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo") != 0) {
+    if (std::system("ip link set lo up && ip link set lo multicast on && ip route add 224.0.0.0/4 dev lo") !=
+        0)
+    {
         why = QStringLiteral("cannot set up loopback multicast in the namespace");
         return false;
     }

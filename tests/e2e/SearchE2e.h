@@ -27,21 +27,21 @@ public:
     ~SearchE2e();
 
     // Starts count devices from baseIp; false with the reason in error.
-    bool Start(int count, const std::string &baseIp, Reach reach, std::string &error);
+    bool Start(int count, const std::string& baseIp, Reach reach, std::string& error);
     void Load(int edition, int protocol);
-    DevsimHarness &Sim() { return *m_sim; }
-    bool HasSide(const char *name) const;
+    DevsimHarness& Sim() { return *m_sim; }
+    bool HasSide(const char* name) const;
 
     // Waits until the page's search has ended and its event has been handled.
-    static bool WaitSearchEnd(SearchFrame &page, int timeoutMs);
+    static bool WaitSearchEnd(SearchFrame& page, int timeoutMs);
     // Compares every row with the simulated device of its address; empty when all match.
     // onvif: only what the ONVIF search delivers (address, web port, name).
-    QString CompareCells(CheckBoxTableModel *model, bool onvif) const;
+    QString CompareCells(CheckBoxTableModel* model, bool onvif) const;
     // The addresses of the rows, in row order.
-    static QStringList RowIps(CheckBoxTableModel *model);
+    static QStringList RowIps(CheckBoxTableModel* model);
 
     // Enters a private network namespace with multicast on loopback; call before any thread.
-    static bool EnterNamespace(QString &why);
+    static bool EnterNamespace(QString& why);
 
 private:
     ShellTestEnv m_env;

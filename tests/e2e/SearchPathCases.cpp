@@ -1,19 +1,20 @@
 #include "tests/e2e/SearchPathCases.h"
 
 #include "app/ToolBarFrame.h"
-#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfoMng.h"
+#include "pages/search/SearchFrame.h"
 #include "tests/e2e/SearchE2e.h"
 
 #include <QComboBox>
 #include <QSet>
 
-namespace {
+namespace
+{
 
 constexpr int kSearchTimeoutMs = 15000;
 
-QString CheckFound(SearchE2e &e2e, SearchFrame &page, CheckBoxTableModel *model, int devices, bool onvif)
+QString CheckFound(SearchE2e& e2e, SearchFrame& page, CheckBoxTableModel* model, int devices, bool onvif)
 {
     if (!SearchE2e::WaitSearchEnd(page, kSearchTimeoutMs))
         return QStringLiteral("the search did not end");
@@ -21,8 +22,10 @@ QString CheckFound(SearchE2e &e2e, SearchFrame &page, CheckBoxTableModel *model,
         return QStringLiteral("ended by the deadline, not by the library: ") + page.SearchStatusText();
     const QStringList ips = SearchE2e::RowIps(model);
     if (ips.size() != devices || QSet<QString>(ips.begin(), ips.end()).size() != devices)
-        return QStringLiteral("%1 rows (%2 distinct) instead of %3").arg(ips.size())
-            .arg(QSet<QString>(ips.begin(), ips.end()).size()).arg(devices);
+        return QStringLiteral("%1 rows (%2 distinct) instead of %3")
+            .arg(ips.size())
+            .arg(QSet<QString>(ips.begin(), ips.end()).size())
+            .arg(devices);
     if (DeviceInfoMng::Instance()->GetDevices() != model->Devices())
         return QStringLiteral("the LAN list is not the table's list");
     return e2e.CompareCells(model, onvif);
@@ -30,7 +33,7 @@ QString CheckFound(SearchE2e &e2e, SearchFrame &page, CheckBoxTableModel *model,
 
 } // namespace
 
-QString SearchPathCases::JsonPath(SearchE2e &e2e, int devices)
+QString SearchPathCases::JsonPath(SearchE2e& e2e, int devices)
 {
     e2e.Load(0, 0);
     SearchFrame page;
@@ -40,7 +43,7 @@ QString SearchPathCases::JsonPath(SearchE2e &e2e, int devices)
     return CheckFound(e2e, page, page.NormalModel(), devices, false);
 }
 
-QString SearchPathCases::PrivatePath(SearchE2e &e2e, int devices)
+QString SearchPathCases::PrivatePath(SearchE2e& e2e, int devices)
 {
     e2e.Load(0, 1);
     SearchFrame page;
@@ -48,7 +51,7 @@ QString SearchPathCases::PrivatePath(SearchE2e &e2e, int devices)
     return CheckFound(e2e, page, page.NormalModel(), devices, false);
 }
 
-QString SearchPathCases::OnvifPathAndBack(SearchE2e &e2e, int devices)
+QString SearchPathCases::OnvifPathAndBack(SearchE2e& e2e, int devices)
 {
     e2e.Load(13, 0); // an edition that shows the protocol view
     ToolBarFrame toolBar;

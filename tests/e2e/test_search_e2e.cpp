@@ -2,9 +2,9 @@
 // address is a search target, so no network set-up is needed.
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
-#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfoMng.h"
+#include "pages/search/SearchFrame.h"
 #include "tests/e2e/SearchE2e.h"
 #include "tests/e2e/SearchPathCases.h"
 
@@ -14,7 +14,8 @@
 #include <QTimer>
 #include <QtTest>
 
-namespace {
+namespace
+{
 constexpr int kDevices = 24;
 }
 
@@ -100,10 +101,10 @@ void TestSearchE2e::automaticRefresh()
     page.SetToolBar(&toolBar);
     page.StartSearch();
     QVERIFY(SearchE2e::WaitSearchEnd(page, 15000));
-    const QList<DeviceInfo *> first = page.NormalModel()->Devices();
+    const QList<DeviceInfo*> first = page.NormalModel()->Devices();
     QCOMPARE(first.size(), kDevices);
 
-    LKAppSetting *settings = LKAppSetting::Instance();
+    LKAppSetting* settings = LKAppSetting::Instance();
     QVERIFY(toolBar.GetAutoRefreshBox());
     toolBar.GetAutoRefreshBox()->setChecked(true);
     QVERIFY(settings->IsAutoRefreshRunning());
@@ -113,7 +114,7 @@ void TestSearchE2e::automaticRefresh()
     toolBar.GetAutoRefreshBox()->setChecked(false);
     QVERIFY(!settings->IsAutoRefreshRunning());
 
-    const QList<DeviceInfo *> second = page.NormalModel()->Devices();
+    const QList<DeviceInfo*> second = page.NormalModel()->Devices();
     QCOMPARE(second.size(), kDevices);
     QCOMPARE(DeviceInfoMng::Instance()->GetDevices(), second);
     const QString problem = m_e2e.CompareCells(page.NormalModel(), false);

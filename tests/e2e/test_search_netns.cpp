@@ -6,11 +6,12 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 constexpr int kDevices = 16;
 bool g_inNamespace = false;
 QString g_why;
-}
+} // namespace
 
 class TestSearchNetns : public QObject
 {
@@ -60,7 +61,7 @@ void TestSearchNetns::onvifPathByMulticast()
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
-int main(int argc, char *argv[])
+int main(int argc, char* argv[])
 {
     // Before any thread exists: the namespace is per thread until then.
     g_inNamespace = SearchE2e::EnterNamespace(g_why);

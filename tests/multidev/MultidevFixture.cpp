@@ -10,7 +10,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
-namespace {
+namespace
+{
 
 unsigned short FreeUdpPort()
 {
@@ -20,8 +21,8 @@ unsigned short FreeUdpPort()
     a.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t len = sizeof a;
     unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     close(fd);
     return port;
@@ -75,11 +76,14 @@ bool Collector::waitFor(const std::function<bool()>& pred, int ms)
 {
     // pred takes the lock itself (through texts() and ends()), so it runs outside it.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
+    while (!pred())
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_changed.wait_until(lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)))
-                == std::cv_status::timeout
-            && std::chrono::steady_clock::now() >= until) {
+        if (m_changed.wait_until(
+                lock, std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(20))) ==
+                std::cv_status::timeout &&
+            std::chrono::steady_clock::now() >= until)
+        {
             lock.unlock();
             return pred();
         }

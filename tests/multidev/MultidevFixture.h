@@ -16,7 +16,8 @@
 
 // Sets the library's and devsim's environment (a free UDP port, loopback broadcast only) and
 // starts count devices from baseIp with the multi-device and HTTP sides.
-class MultidevFleet {
+class MultidevFleet
+{
 public:
     bool start(const std::string& baseIp, int count, std::string& error, int notActivatedEvery = 0);
     DevsimHarness& harness() { return m_harness; }
@@ -29,7 +30,8 @@ private:
 };
 
 // Records every callback; null texts count as end markers.
-class Collector {
+class Collector
+{
 public:
     static void Callback(const char* json, void* user);
     static const char* LoginCallback(const char* json, void* user);

@@ -13,7 +13,8 @@
 #include "SimDevice.h"
 #include "VEDUDIvirudi.h"
 
-namespace {
+namespace
+{
 
 std::string LoginJson(const std::string& ip, int port, const std::string& password,
                       const std::string& protocol = "auto", const std::string& user = "admin")
@@ -31,7 +32,8 @@ std::string LoginJson(const std::string& ip, int port, const std::string& passwo
     return WriteText(v);
 }
 
-struct Login {
+struct Login
+{
     int handle = 0;
     Collector replies;
     std::atomic<int> typeSeen{-2};
@@ -72,7 +74,8 @@ long Post(const std::string& url, const std::string& cookie, const std::string& 
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, "{\"data\":{\"type\":[\"base_salt\"]}}");
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 5L);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
+    curl_easy_setopt(
+        c, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
     long code = 0;
     if (curl_easy_perform(c) == CURLE_OK)
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &code);
@@ -88,7 +91,8 @@ std::string TrustFolder()
 
 } // namespace
 
-class TestMultidevLogin : public QObject {
+class TestMultidevLogin : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -158,7 +162,8 @@ void TestMultidevLogin::wrongPasswordAndLockout()
 {
     auto dev = m_fleet.device(1);
     dev->update([](SimDeviceState& s) { s.faults.lockoutAfter = 3; });
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
         Login l;
         QCOMPARE(l.start(LoginJson(ip(1), 80, "wrong")), 0);
         QCOMPARE(l.wait()["status"].asString(), std::string("login_failed_or_block"));
@@ -194,15 +199,17 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
     QFETCH(QString, fault);
     const std::string f = fault.toStdString();
     auto dev = m_fleet.device(size_t(device));
-    dev->update([&](SimDeviceState& s) {
-        s.faults.silence = f == "silence";
-        s.faults.malformedReply = f == "malformed_reply";
-        s.faults.wrongKinds = f == "wrong_kinds";
-        s.faults.dropMidReply = f == "drop_mid_reply";
-        s.faults.delayMs = f == "delay_ms" ? 2500 : 0;
-        s.activated = f != "activated";
-        s.http = f != "http";
-    });
+    dev->update(
+        [&](SimDeviceState& s)
+        {
+            s.faults.silence = f == "silence";
+            s.faults.malformedReply = f == "malformed_reply";
+            s.faults.wrongKinds = f == "wrong_kinds";
+            s.faults.dropMidReply = f == "drop_mid_reply";
+            s.faults.delayMs = f == "delay_ms" ? 2500 : 0;
+            s.activated = f != "activated";
+            s.http = f != "http";
+        });
     QThread::msleep(400); // the side follows the switches
     Login l;
     QElapsedTimer t;
@@ -217,21 +224,26 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
 void TestMultidevLogin::logoutCancelsPendingLogin()
 {
     m_fleet.device(10)->update([](SimDeviceState& s) { s.faults.delayMs = 600; });
-    for (bool destroy : {false, true}) {
+    for (bool destroy : {false, true})
+    {
         Login l;
         std::atomic<bool> stopped{false};
         std::atomic<int> late{0};
         QCOMPARE(l.start(LoginJson(ip(10), 80, "Admin1234")), 0);
-        l.replies.onCall = [&](const char*) {
+        l.replies.onCall = [&](const char*)
+        {
             if (stopped)
                 ++late;
         };
         QCOMPARE(l.start(LoginJson(ip(10), 80, "Admin1234")), -1); // one login at a time
         QThread::msleep(100);
-        if (destroy) {
+        if (destroy)
+        {
             lk_destroy_device(l.handle);
             l.handle = 0;
-        } else {
+        }
+        else
+        {
             lk_device_logout(l.handle);
         }
         stopped = true;
@@ -245,7 +257,8 @@ void TestMultidevLogin::refusedStarts()
 {
     Collector c;
     const int h = lk_create_device();
-    auto start = [&](const std::string& json, int handle, DevLibLoginResultCallback cb) {
+    auto start = [&](const std::string& json, int handle, DevLibLoginResultCallback cb)
+    {
         WrapperLoginParam p{};
         p.deviceHandle = handle;
         p.json = json.c_str();
@@ -274,13 +287,16 @@ void TestMultidevLogin::tlsTrust()
     auto dev = m_fleet.device(11);
     auto rogue = m_fleet.device(12);
     for (auto& d : {dev, rogue})
-        d->update([](SimDeviceState& s) {
-            s.https = true;
-            s.http = false;
-        });
+        d->update(
+            [](SimDeviceState& s)
+            {
+                s.https = true;
+                s.http = false;
+            });
     rogue->setOp("tls.untrusted", "1");
     QThread::msleep(400);
-    auto login = [&](const std::string& host, const std::string& protocol) {
+    auto login = [&](const std::string& host, const std::string& protocol)
+    {
         Login l;
         l.start(LoginJson(host, 443, "Admin1234", protocol));
         return l.wait();
@@ -314,7 +330,8 @@ void TestMultidevLogin::concurrentLogins()
     for (int i = 0; i < n; ++i)
         logins.push_back(std::make_unique<Login>());
     for (int i = 0; i < n; ++i)
-        callers.emplace_back([&, i] { logins[size_t(i)]->start(LoginJson(ip(size_t(14 + i)), 80, "Admin1234")); });
+        callers.emplace_back([&, i]
+                             { logins[size_t(i)]->start(LoginJson(ip(size_t(14 + i)), 80, "Admin1234")); });
     for (auto& t : callers)
         t.join();
     for (auto& l : logins)

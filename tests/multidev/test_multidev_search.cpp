@@ -9,7 +9,8 @@
 #include "SimDevice.h"
 #include "VEDUDIvirudi.h"
 
-class TestMultidevSearch : public QObject {
+class TestMultidevSearch : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -52,7 +53,8 @@ void TestMultidevSearch::findsEveryDeviceOnceThenEnds()
     // The search frame is sent three times and every device answers each: still one text each.
     std::set<std::string> ids;
     int notActivated = 0;
-    for (const auto& v : c.parsed()) {
+    for (const auto& v : c.parsed())
+    {
         ids.insert(v["dev id"].asString());
         auto dev = m_fleet.harness().fleet().findByDevId(v["dev id"].asString());
         QVERIFY(dev);
@@ -98,14 +100,20 @@ void TestMultidevSearch::faultyDevicesAreDroppedOrBounded()
     QCOMPARE(byIp[longName->ip()]["dev name"].asString(), std::string(35, 'N'));
 
     for (auto& d : {silent, malformed, cut, wrong, twice})
-        d->update([](SimDeviceState& s) { s.faults = SimFaults(); s.ops.clear(); });
+        d->update(
+            [](SimDeviceState& s)
+            {
+                s.faults = SimFaults();
+                s.ops.clear();
+            });
 }
 
 void TestMultidevSearch::mustUnderstandFiltersManufacturers()
 {
     m_fleet.device(7)->update([](SimDeviceState& s) { s.manufacturer = "OEMX"; });
     Collector c;
-    const char* request = "{\"delay\":100,\"timeout\":600,\"must understand\":true,\"manufactures\":[\"OEMX\"]}";
+    const char* request =
+        "{\"delay\":100,\"timeout\":600,\"must understand\":true,\"manufactures\":[\"OEMX\"]}";
     QVERIFY(lk_start_multi_search(request, &Collector::Callback, &c) != 0);
     QVERIFY(c.waitFor([&] { return c.ends() > 0; }, 5000));
     QCOMPARE(c.texts(), size_t(1));
@@ -115,18 +123,21 @@ void TestMultidevSearch::mustUnderstandFiltersManufacturers()
 
 void TestMultidevSearch::stopWhileResultsArrive()
 {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 5; ++round)
+    {
         Collector c;
         std::atomic<bool> stopped{false};
         std::atomic<int> late{0};
-        c.onCall = [&](const char*) {
+        c.onCall = [&](const char*)
+        {
             if (stopped.load())
                 ++late;
             QThread::usleep(2000); // a slow receiver keeps a result in flight
         };
         const int task = lk_start_multi_search(kSearch, &Collector::Callback, &c);
-        QVERIFY2(c.waitFor([&] { return c.texts() >= size_t(round + 1); }, 5000),
-                 qPrintable(QString("round %1: %2 results, %3 ends").arg(round).arg(c.texts()).arg(c.ends())));
+        QVERIFY2(
+            c.waitFor([&] { return c.texts() >= size_t(round + 1); }, 5000),
+            qPrintable(QString("round %1: %2 results, %3 ends").arg(round).arg(c.texts()).arg(c.ends())));
         lk_stop_multi_search(task);
         stopped = true;
         QThread::msleep(round == 4 ? 1200 : 50);
@@ -140,7 +151,8 @@ void TestMultidevSearch::stopFromInsideCallback()
     Collector c;
     std::atomic<int> task{0};
     std::atomic<int> calls{0};
-    c.onCall = [&](const char*) {
+    c.onCall = [&](const char*)
+    {
         ++calls;
         lk_stop_multi_search(task.load()); // must not wait for itself
     };
@@ -158,7 +170,8 @@ void TestMultidevSearch::rangeSearchUsesRemoteKeys()
     QVERIFY(lk_search_device(request, &Collector::Callback, &c) != 0);
     QVERIFY(c.waitFor([&] { return c.ends() > 0; }, 8000));
     std::set<std::string> ips;
-    for (const auto& v : c.parsed()) {
+    for (const auto& v : c.parsed())
+    {
         ips.insert(v["ip"].asString());
         QVERIFY(!v.isMember("wired ip"));
         auto dev = m_fleet.harness().fleet().findByIp(v["ip"].asString());

@@ -14,7 +14,8 @@
 #include "SimFleet.h"
 #include "VEDUDIvirudi.h"
 
-namespace {
+namespace
+{
 
 // The "dev enc" key of a device, as its search reply gives it.
 std::map<std::string, std::string> SearchKeys()
@@ -44,13 +45,15 @@ std::map<std::string, std::string> ResultsById(const Collector& c)
 {
     std::map<std::string, std::string> out;
     for (const auto& v : c.parsed())
-        out[v["dev id"].asString()] += (out.count(v["dev id"].asString()) ? "|" : "") + v["result"].asString();
+        out[v["dev id"].asString()] +=
+            (out.count(v["dev id"].asString()) ? "|" : "") + v["result"].asString();
     return out;
 }
 
 } // namespace
 
-class TestMultidevTasks : public QObject {
+class TestMultidevTasks : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -135,7 +138,8 @@ void TestMultidevTasks::secretsNeverTravelInClear()
     upd["key"] = m_keys[id(2)];
     upd["username"] = "admin";
     upd["password"] = "Secret4Update";
-    upd["info"] = R"({"wired ip":"127.0.62.2","wired mask":"255.0.0.0","wired gateway":"","media port":9000,"web port":80,"dhcp":"static"})";
+    upd["info"] =
+        R"({"wired ip":"127.0.62.2","wired mask":"255.0.0.0","wired gateway":"","media port":9000,"web port":80,"dhcp":"static"})";
     Json::Value ulist(Json::arrayValue);
     ulist.append(upd);
     Collector up;
@@ -143,9 +147,11 @@ void TestMultidevTasks::secretsNeverTravelInClear()
     std::string seen;
     int frames = 0;
     char buf[65536];
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
+    {
         const ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n > 0) {
+        if (n > 0)
+        {
             seen.append(buf, size_t(n));
             ++frames;
         }
@@ -196,7 +202,8 @@ void TestMultidevTasks::stopEndsReports()
     Collector c;
     std::atomic<bool> stopped{false};
     std::atomic<int> late{0};
-    c.onCall = [&](const char*) {
+    c.onCall = [&](const char*)
+    {
         if (stopped)
             ++late;
     };
@@ -214,7 +221,8 @@ void TestMultidevTasks::stopEndsReports()
 void TestMultidevTasks::networkUpdate()
 {
     auto dev = m_fleet.device(6);
-    auto entry = [&](const std::string& user, const std::string& password, const std::string& info) {
+    auto entry = [&](const std::string& user, const std::string& password, const std::string& info)
+    {
         Json::Value d(Json::objectValue);
         d["id"] = dev->snapshot().devId;
         d["key"] = m_keys[dev->snapshot().devId];
@@ -225,7 +233,8 @@ void TestMultidevTasks::networkUpdate()
         list.append(d);
         return TaskFrame(list, 1500);
     };
-    auto run = [&](const std::string& frame) {
+    auto run = [&](const std::string& frame)
+    {
         Collector c;
         if (lk_start_multi_update(frame.c_str(), &Collector::Callback, &c) == 0)
             return std::string("not started");
@@ -234,10 +243,14 @@ void TestMultidevTasks::networkUpdate()
         const auto r = ResultsById(c);
         return c.texts() == 1 ? r.begin()->second : std::string("count ") + std::to_string(c.texts());
     };
-    const std::string info = R"({"wired ip":"127.0.62.200","wired mask":"255.0.0.0","wired gateway":"127.0.0.254","media port":9100,"web port":8080,"dhcp":"static"})";
+    const std::string info =
+        R"({"wired ip":"127.0.62.200","wired mask":"255.0.0.0","wired gateway":"127.0.0.254","media port":9100,"web port":8080,"dhcp":"static"})";
     QCOMPARE(run(entry("admin", "wrong-password", info)), std::string("need auth"));
-    QCOMPARE(run(entry("admin", "Admin1234", R"({"wired ip":"127.0.62.300","wired mask":"255.0.0.0","media port":1,"web port":1,"dhcp":"static"})")),
-             std::string("update failed"));
+    QCOMPARE(
+        run(entry(
+            "admin", "Admin1234",
+            R"({"wired ip":"127.0.62.300","wired mask":"255.0.0.0","media port":1,"web port":1,"dhcp":"static"})")),
+        std::string("update failed"));
     QCOMPARE(run(entry("admin", "Admin1234", info)), std::string("success"));
     const SimDeviceState s = dev->snapshot();
     QCOMPARE(s.ip, std::string("127.0.62.200"));
@@ -255,8 +268,11 @@ void TestMultidevTasks::networkUpdate()
     QVERIFY(found);
     // A device without a password yet cannot be changed.
     dev = m_fleet.device(9);
-    QCOMPARE(run(entry("admin", "Admin1234", R"({"wired ip":"127.0.62.10","wired mask":"255.0.0.0","media port":9000,"web port":80,"dhcp":"static"})")),
-             std::string("not support"));
+    QCOMPARE(
+        run(entry(
+            "admin", "Admin1234",
+            R"({"wired ip":"127.0.62.10","wired mask":"255.0.0.0","media port":9000,"web port":80,"dhcp":"static"})")),
+        std::string("not support"));
 }
 
 void TestMultidevTasks::refusedRequests()
@@ -271,7 +287,8 @@ void TestMultidevTasks::refusedRequests()
     list.append(ActivationDevice(id(1), m_keys[id(1)], "Good4Pass!"));
     QCOMPARE(lk_start_multi_activate(TaskFrame(list, 500).c_str(), nullptr, nullptr), 0);
     // The data member as an object instead of a text.
-    QCOMPARE(lk_start_multi_update("{\"delay\":200,\"timeout\":3000,\"data\":{\"device\":[]}}", &Collector::Callback, &c),
+    QCOMPARE(lk_start_multi_update("{\"delay\":200,\"timeout\":3000,\"data\":{\"device\":[]}}",
+                                   &Collector::Callback, &c),
              0);
     QThread::msleep(200);
     QCOMPARE(c.texts(), size_t(0));

@@ -8,7 +8,8 @@
 
 using namespace multidev;
 
-class TestMultidevWire : public QObject {
+class TestMultidevWire : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -62,12 +63,13 @@ void TestMultidevWire::cutKeepsWholeCharacters()
 void TestMultidevWire::searchReplyIsBounded()
 {
     const std::string task = "t1";
-    auto frame = [&](const std::string& device, const std::string& cmd = "search reply", const std::string& t = "t1") {
-        return "{\"v\":1,\"cmd\":\"" + cmd + "\",\"task\":\"" + t + "\",\"device\":" + device + "}";
-    };
+    auto frame =
+        [&](const std::string& device, const std::string& cmd = "search reply", const std::string& t = "t1")
+    { return "{\"v\":1,\"cmd\":\"" + cmd + "\",\"task\":\"" + t + "\",\"device\":" + device + "}"; };
     std::string text, key;
-    const std::string dev = R"({"wired ip":"10.0.0.9","dev name":")" + std::string(40, 'x') +
-                            R"(","web port":"80","media port":70000,"activated":false,"dhcp":"pppoe","mac":"AA"})";
+    const std::string dev =
+        R"({"wired ip":"10.0.0.9","dev name":")" + std::string(40, 'x') +
+        R"(","web port":"80","media port":70000,"activated":false,"dhcp":"pppoe","mac":"AA"})";
     QVERIFY(ParseSearchReply(frame(dev).data(), frame(dev).size(), task, false, text, key));
     Json::Value v;
     QVERIFY(ParseJsonObject(text.data(), text.size(), v));
@@ -76,17 +78,18 @@ void TestMultidevWire::searchReplyIsBounded()
     QVERIFY(!v.isMember("media port")); // out of range
     QCOMPARE(v["activated"].asBool(), false);
     QCOMPARE(v["dhcp"].asString(), std::string("pppoe"));
-    QVERIFY(ParseSearchReply(frame(dev, "probe reply").data(), frame(dev, "probe reply").size(), task, true, text, key));
+    QVERIFY(ParseSearchReply(frame(dev, "probe reply").data(), frame(dev, "probe reply").size(), task, true,
+                             text, key));
     QVERIFY(ParseJsonObject(text.data(), text.size(), v));
     QCOMPARE(v["ip"].asString(), std::string("10.0.0.9"));
     QCOMPARE(v["is first login"].asInt(), 1);
     QCOMPARE(v["network mode"].asString(), std::string("pppoe"));
     QCOMPARE(v["mac addr"].asString(), std::string("AA"));
     // Another task, another command, no address, trailing junk: dropped.
-    QVERIFY(!ParseSearchReply(frame(dev, "search reply", "t2").data(), frame(dev, "search reply", "t2").size(), task,
-                              false, text, key));
-    QVERIFY(!ParseSearchReply(frame(dev, "probe reply").data(), frame(dev, "probe reply").size(), task, false, text,
-                              key));
+    QVERIFY(!ParseSearchReply(frame(dev, "search reply", "t2").data(),
+                              frame(dev, "search reply", "t2").size(), task, false, text, key));
+    QVERIFY(!ParseSearchReply(frame(dev, "probe reply").data(), frame(dev, "probe reply").size(), task, false,
+                              text, key));
     const std::string noIp = frame(R"({"dev name":"x"})");
     QVERIFY(!ParseSearchReply(noIp.data(), noIp.size(), task, false, text, key));
     const std::string junk = frame(dev) + " x";
@@ -97,13 +100,19 @@ void TestMultidevWire::loginRequest_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("program's object") << R"({"ip or id":"10.0.0.5","user":"admin","password":"p","ddns id server addr":"","p2p type":"ip","oem type":"default","protocol":"auto","port":80,"enable_new_cgi_check":true})" << true;
+    QTest::newRow("program's object")
+        << R"({"ip or id":"10.0.0.5","user":"admin","password":"p","ddns id server addr":"","p2p type":"ip","oem type":"default","protocol":"auto","port":80,"enable_new_cgi_check":true})"
+        << true;
     QTest::newRow("port 0") << R"({"ip or id":"10.0.0.5","user":"admin","password":"p","port":0})" << false;
-    QTest::newRow("port text") << R"({"ip or id":"10.0.0.5","user":"admin","password":"p","port":"80"})" << false;
+    QTest::newRow("port text") << R"({"ip or id":"10.0.0.5","user":"admin","password":"p","port":"80"})"
+                               << false;
     QTest::newRow("host name") << R"({"ip or id":"camera","user":"admin","password":"p","port":80})" << false;
     QTest::newRow("no user") << R"({"ip or id":"10.0.0.5","user":"","password":"p","port":80})" << false;
-    QTest::newRow("p2p id") << R"({"ip or id":"10.0.0.5","user":"a","password":"p","port":80,"p2p type":"p2p"})" << false;
-    QTest::newRow("long password") << QString(R"({"ip or id":"10.0.0.5","user":"a","password":"%1","port":80})").arg(QString(256, 'p')) << false;
+    QTest::newRow("p2p id")
+        << R"({"ip or id":"10.0.0.5","user":"a","password":"p","port":80,"p2p type":"p2p"})" << false;
+    QTest::newRow("long password")
+        << QString(R"({"ip or id":"10.0.0.5","user":"a","password":"%1","port":80})").arg(QString(256, 'p'))
+        << false;
 }
 
 void TestMultidevWire::loginRequest()
@@ -119,8 +128,10 @@ void TestMultidevWire::challengeReply_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("answer");
     const QString salt = "ny19bS9qU5hYt8mjPkDh4g==", nonce = "XYSXdHEQQOE0EG071mfS9g==";
-    auto reply = [&](const QString& iter, const QString& s) {
-        return QString(R"({"result":"success","data":{"salt":"%1","iter":%2,"nonce":"%3","seq":%4}})").arg(salt, iter, nonce, s);
+    auto reply = [&](const QString& iter, const QString& s)
+    {
+        return QString(R"({"result":"success","data":{"salt":"%1","iter":%2,"nonce":"%3","seq":%4}})")
+            .arg(salt, iter, nonce, s);
     };
     QTest::newRow("good") << reply("10000", "5") << int(DeviceAnswer::Accepted);
     QTest::newRow("locked") << R"({"result":"locked"})" << int(DeviceAnswer::Rejected);
@@ -154,8 +165,10 @@ void TestMultidevWire::sealedBoxOpensOnlyForItsDevice()
     QVERIFY(simcrypto::OpenSealed(device, box.peerKey, aad, box.box, plain));
     QCOMPARE(plain, std::string("{\"password\":\"Good4Pass!\"}"));
     QVERIFY(!simcrypto::OpenSealed(other, box.peerKey, aad, box.box, plain));
-    QVERIFY(!simcrypto::OpenSealed(device, box.peerKey, SealedAad(TaskKind::Activate, "task1", "SIM2"), box.box, plain));
-    QVERIFY(!simcrypto::OpenSealed(device, box.peerKey, SealedAad(TaskKind::Update, "task1", "SIM1"), box.box, plain));
+    QVERIFY(!simcrypto::OpenSealed(device, box.peerKey, SealedAad(TaskKind::Activate, "task1", "SIM2"),
+                                   box.box, plain));
+    QVERIFY(!simcrypto::OpenSealed(device, box.peerKey, SealedAad(TaskKind::Update, "task1", "SIM1"), box.box,
+                                   plain));
     // A key of the wrong length or of low order is refused.
     QVERIFY(!SealToDevice(std::string(20, '\1'), aad, "x", box));
     QVERIFY(!SealToDevice(std::string(32, '\0'), aad, "x", box));
@@ -174,7 +187,8 @@ void TestMultidevWire::loginProofMatchesIndependentDerivation()
     std::string proof, verifier;
     QVERIFY(LoginProof("Admin1234", "admin", salt, 2000, "nonce-nonce-nonce", 42, proof));
     QVERIFY(simcrypto::Pbkdf2("Admin1234", salt, 2000, 32, verifier));
-    const std::string message = std::string("login") + '\0' + "admin" + '\0' + "nonce-nonce-nonce" + '\0' + "42";
+    const std::string message =
+        std::string("login") + '\0' + "admin" + '\0' + "nonce-nonce-nonce" + '\0' + "42";
     QVERIFY(simcrypto::Equal(simcrypto::Hmac(verifier, message), proof));
 }
 
@@ -183,7 +197,8 @@ void TestMultidevWire::taskRequestMarksLocalFailures()
     Json::Value a(Json::objectValue), b(Json::objectValue), again(Json::objectValue), noId(Json::objectValue);
     a["id"] = "A";
     a["key"] = Base64Encode(std::string(32, '\x09'));
-    a["info"] = R"({"wired ip":"10.0.0.300","wired mask":"255.0.0.0","media port":1,"web port":1,"dhcp":"static"})";
+    a["info"] =
+        R"({"wired ip":"10.0.0.300","wired mask":"255.0.0.0","media port":1,"web port":1,"dhcp":"static"})";
     b["id"] = "B";
     b["key"] = "short";
     again["id"] = "A";

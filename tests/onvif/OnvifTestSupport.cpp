@@ -10,11 +10,14 @@ int SearchCollector::Callback(void* record, void* user)
         return 0;
     ++c->calls;
     std::lock_guard<std::mutex> lock(c->mutex);
-    if (record) {
+    if (record)
+    {
         if (c->ends)
             ++c->afterEnd;
         c->records.push_back(*static_cast<SdkSearchRecord*>(record));
-    } else {
+    }
+    else
+    {
         ++c->ends;
     }
     c->cond.notify_all();

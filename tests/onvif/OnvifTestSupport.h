@@ -10,7 +10,8 @@
 
 #include "DevLibRecords.h"
 
-struct SearchCollector {
+struct SearchCollector
+{
     std::mutex mutex;
     std::condition_variable cond;
     std::vector<SdkSearchRecord> records;
@@ -24,7 +25,8 @@ struct SearchCollector {
     std::vector<std::string> ips();
 };
 
-struct StatusCollector {
+struct StatusCollector
+{
     std::mutex mutex;
     std::condition_variable cond;
     std::vector<int> codes;

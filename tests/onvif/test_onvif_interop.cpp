@@ -7,12 +7,14 @@
 #include "SimDevice.h"
 #include "SimFleet.h"
 
-namespace {
+namespace
+{
 bool g_netns = false;
 std::string g_why;
-}
+} // namespace
 
-class TestOnvifInterop : public QObject {
+class TestOnvifInterop : public QObject
+{
     Q_OBJECT
 
     SimFleet m_fleet;
@@ -27,7 +29,8 @@ class TestOnvifInterop : public QObject {
             return QString();
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(20000)) {
+        if (!p.waitForFinished(20000))
+        {
             p.kill();
             p.waitForFinished();
         }
@@ -71,8 +74,8 @@ private slots:
     void readsNetworkInterface()
     {
         auto d = m_fleet.devices().at(1);
-        const QString out = run({"-u", "admin", "-p", "Admin1234", QString::fromStdString(d->ip())},
-                                "get network\nquit\n");
+        const QString out =
+            run({"-u", "admin", "-p", "Admin1234", QString::fromStdString(d->ip())}, "get network\nquit\n");
         QVERIFY2(out.contains("IP Address: " + QString::fromStdString(d->ip())), qPrintable(out));
         QVERIFY2(out.contains("127.0.0.254"), qPrintable(out));
         QVERIFY2(out.contains("DHCP:       NO"), qPrintable(out));
@@ -89,7 +92,8 @@ private slots:
     void wrongPasswordRefused()
     {
         auto d = m_fleet.devices().at(0);
-        const QString out = run({"-u", "admin", "-p", "nope", QString::fromStdString(d->ip())}, "get network\nquit\n");
+        const QString out =
+            run({"-u", "admin", "-p", "nope", QString::fromStdString(d->ip())}, "get network\nquit\n");
         QVERIFY2(!out.contains("IP Address:"), qPrintable(out));
         QVERIFY2(out.contains("NotAuthorized"), qPrintable(out));
     }

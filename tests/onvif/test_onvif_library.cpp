@@ -15,14 +15,25 @@
 #include "SimFleet.h"
 #include "VODuzavo.h"
 
-namespace {
+namespace
+{
 
 bool g_netns = false;
 std::string g_netnsWhy;
 
-enum Dev { Normal0 = 0, Normal7 = 7, EmptyProbe = 8, Ipv6Only = 9, Silent = 10, NoOnvif = 11, Count = 12 };
+enum Dev
+{
+    Normal0 = 0,
+    Normal7 = 7,
+    EmptyProbe = 8,
+    Ipv6Only = 9,
+    Silent = 10,
+    NoOnvif = 11,
+    Count = 12
+};
 
-struct Session {
+struct Session
+{
     StatusCollector status;
     int handle = 0;
     std::string ip, user, password;
@@ -86,7 +97,8 @@ int SetNet(int handle, OnvifNetRecord& rec)
 
 } // namespace
 
-class TestOnvifLibrary : public QObject {
+class TestOnvifLibrary : public QObject
+{
     Q_OBJECT
 
     SimFleet m_fleet;
@@ -113,10 +125,12 @@ private slots:
         dev(Silent)->update([](SimDeviceState& s) { s.faults.silence = true; });
         dev(NoOnvif)->update([](SimDeviceState& s) { s.onvif = false; });
         for (int i = 0; i < Count; ++i)
-            dev(i)->update([i](SimDeviceState& s) {
-                s.faults.rebootWindowMs = 0;
-                s.name = "Cam " + std::to_string(i) + " with a name longer than thirty-five bytes";
-            });
+            dev(i)->update(
+                [i](SimDeviceState& s)
+                {
+                    s.faults.rebootWindowMs = 0;
+                    s.name = "Cam " + std::to_string(i) + " with a name longer than thirty-five bytes";
+                });
         m_side = MakeOnvifSide();
         QVERIFY2(m_side->start(m_fleet, error), error.c_str());
     }
@@ -171,7 +185,8 @@ private slots:
         QCOMPARE(c.ips(), expected);
         QCOMPARE(c.ends, 1);
         QCOMPARE(c.afterEnd, 0);
-        for (const auto& r : c.records) {
+        for (const auto& r : c.records)
+        {
             QCOMPARE(r.webPort, 80);
             QVERIFY(Terminated(r.devName, sizeof r.devName));
             QVERIFY(Terminated(r.devType, sizeof r.devType));
@@ -257,16 +272,26 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("code");
-        QTest::newRow("right credentials") << 0 << "" << 0 << "admin" << "Admin1234" << 80 << 101;
-        QTest::newRow("device clock 2 h ahead") << 1 << "" << 7200 << "admin" << "Admin1234" << 80 << 101;
-        QTest::newRow("device clock 5 h behind") << 1 << "" << -18000 << "admin" << "Admin1234" << 80 << 101;
-        QTest::newRow("http digest") << 2 << "onvif.digest" << 0 << "admin" << "Admin1234" << 80 << 101;
-        QTest::newRow("wrong password") << 3 << "" << 0 << "admin" << "wrong" << 80 << 105;
-        QTest::newRow("wrong password, digest") << 4 << "onvif.digest" << 0 << "admin" << "wrong" << 80 << 105;
-        QTest::newRow("empty user") << 0 << "" << 0 << "" << "x" << 80 << 103;
-        QTest::newRow("port 0") << 0 << "" << 0 << "admin" << "Admin1234" << 0 << 103;
-        QTest::newRow("nothing listens") << 0 << "" << 0 << "admin" << "Admin1234" << 81 << 104;
-        QTest::newRow("silent device") << int(Silent) << "" << 0 << "admin" << "Admin1234" << 80 << 104;
+        QTest::newRow("right credentials") << 0 << "" << 0 << "admin"
+                                           << "Admin1234" << 80 << 101;
+        QTest::newRow("device clock 2 h ahead") << 1 << "" << 7200 << "admin"
+                                                << "Admin1234" << 80 << 101;
+        QTest::newRow("device clock 5 h behind") << 1 << "" << -18000 << "admin"
+                                                 << "Admin1234" << 80 << 101;
+        QTest::newRow("http digest") << 2 << "onvif.digest" << 0 << "admin"
+                                     << "Admin1234" << 80 << 101;
+        QTest::newRow("wrong password") << 3 << "" << 0 << "admin"
+                                        << "wrong" << 80 << 105;
+        QTest::newRow("wrong password, digest") << 4 << "onvif.digest" << 0 << "admin"
+                                                << "wrong" << 80 << 105;
+        QTest::newRow("empty user") << 0 << "" << 0 << ""
+                                    << "x" << 80 << 103;
+        QTest::newRow("port 0") << 0 << "" << 0 << "admin"
+                                << "Admin1234" << 0 << 103;
+        QTest::newRow("nothing listens") << 0 << "" << 0 << "admin"
+                                         << "Admin1234" << 81 << 104;
+        QTest::newRow("silent device") << int(Silent) << "" << 0 << "admin"
+                                       << "Admin1234" << 80 << 104;
     }
     void sessionLogin()
     {
@@ -278,13 +303,15 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, code);
         auto d = dev(device);
-        d->update([&](SimDeviceState& s) {
-            s.faults.clockSkewS = skew;
-            s.locked = false;
-            s.failedLogins = 0;
-            if (!op.isEmpty())
-                s.ops[op.toStdString()] = "1";
-        });
+        d->update(
+            [&](SimDeviceState& s)
+            {
+                s.faults.clockSkewS = skew;
+                s.locked = false;
+                s.failedLogins = 0;
+                if (!op.isEmpty())
+                    s.ops[op.toStdString()] = "1";
+            });
         const int rejectedBefore = CountLog(d, "rejected");
         QVERIFY(VODuzavOetSearchTimeout(2, 2, 1));
         Session s;
@@ -294,10 +321,12 @@ private slots:
         QCOMPARE(int(s.status.codes.size()), 1);
         if (code == 105)
             QCOMPARE(CountLog(d, "rejected") - rejectedBefore, 1); // one attempt, no retry
-        d->update([&](SimDeviceState& st) {
-            st.faults.clockSkewS = 0;
-            st.ops.erase("onvif.digest");
-        });
+        d->update(
+            [&](SimDeviceState& st)
+            {
+                st.faults.clockSkewS = 0;
+                st.ops.erase("onvif.digest");
+            });
         QVERIFY(VODuzavOetSearchTimeout(2, 2, 2));
     }
 
@@ -409,13 +438,18 @@ private slots:
         QCOMPARE(QueryNet(s.handle, rec), 1);
         const int reboots = std::atoi(d->op("reboots").c_str());
 
-        struct Bad {
+        struct Bad
+        {
             const char* ip;
             const char* mask;
-        } bad[] = {{"0.0.0.0", "255.0.0.0"}, {"127.0.1.9", "255.0.255.0"}, {"127.255.255.255", "255.0.0.0"},
-                   {"127.0.0.0", "255.255.255.0"}, {"239.1.1.1", "255.0.0.0"}};
+        } bad[] = {{"0.0.0.0", "255.0.0.0"},
+                   {"127.0.1.9", "255.0.255.0"},
+                   {"127.255.255.255", "255.0.0.0"},
+                   {"127.0.0.0", "255.255.255.0"},
+                   {"239.1.1.1", "255.0.0.0"}};
         const int setsBefore = CountLog(d, "Set");
-        for (const Bad& b : bad) {
+        for (const Bad& b : bad)
+        {
             OnvifNetRecord r = rec;
             SetIp(r.ip, b.ip);
             SetIp(r.netmask, b.mask);

@@ -9,7 +9,8 @@
 #include "OnvifSoap.h"
 #include "WsDiscovery.h"
 
-namespace {
+namespace
+{
 
 QByteArray Envelope(const QByteArray& header, const QByteArray& body)
 {
@@ -22,12 +23,14 @@ QByteArray Envelope(const QByteArray& header, const QByteArray& body)
 QByteArray Match(const QByteArray& xaddrs, const QByteArray& scopes = "")
 {
     return "<d:ProbeMatch><w:EndpointReference><w:Address>urn:uuid:1</w:Address></w:EndpointReference>"
-           "<d:Scopes>" + scopes + "</d:Scopes><d:XAddrs>" + xaddrs + "</d:XAddrs></d:ProbeMatch>";
+           "<d:Scopes>" +
+           scopes + "</d:Scopes><d:XAddrs>" + xaddrs + "</d:XAddrs></d:ProbeMatch>";
 }
 
 } // namespace
 
-class TestOnvifParsers : public QObject {
+class TestOnvifParsers : public QObject
+{
     Q_OBJECT
 private slots:
     // Checked against the openssl command line, not against our own code.
@@ -81,25 +84,29 @@ private slots:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QStringList>("hosts"); // host:port/path of each usable match
         const QByteArray rel = "<w:RelatesTo>urn:uuid:ours</w:RelatesTo>";
-        QTest::newRow("camera") << Envelope(rel, "<d:ProbeMatches>" + Match("http://10.0.0.5/onvif/device_service") +
-                                                      "</d:ProbeMatches>")
+        QTest::newRow("camera") << Envelope(rel, "<d:ProbeMatches>" +
+                                                     Match("http://10.0.0.5/onvif/device_service") +
+                                                     "</d:ProbeMatches>")
                                 << true << QStringList{"10.0.0.5:80/onvif/device_service"};
         QTest::newRow("port and first IPv4 of several")
-            << Envelope(rel, "<d:ProbeMatches>" + Match("http://[fe80::1]/a http://cam.local/b http://10.0.0.6:8080/x") +
+            << Envelope(rel, "<d:ProbeMatches>" +
+                                 Match("http://[fe80::1]/a http://cam.local/b http://10.0.0.6:8080/x") +
                                  "</d:ProbeMatches>")
             << true << QStringList{"10.0.0.6:8080/x"};
         QTest::newRow("empty ProbeMatches") << Envelope(rel, "<d:ProbeMatches/>") << true << QStringList{};
-        QTest::newRow("empty XAddrs") << Envelope(rel, "<d:ProbeMatches>" + Match("") + "</d:ProbeMatches>") << true
-                                      << QStringList{};
+        QTest::newRow("empty XAddrs")
+            << Envelope(rel, "<d:ProbeMatches>" + Match("") + "</d:ProbeMatches>") << true << QStringList{};
         QTest::newRow("IPv6 only") << Envelope(rel, "<d:ProbeMatches>" + Match("http://[fe80::1]:80/onvif") +
                                                         "</d:ProbeMatches>")
                                    << true << QStringList{};
         QTest::newRow("https and credentials in URL")
-            << Envelope(rel, "<d:ProbeMatches>" + Match("https://10.0.0.7/ http://u@10.0.0.8/ http://10.0.0.9:0/") +
+            << Envelope(rel, "<d:ProbeMatches>" +
+                                 Match("https://10.0.0.7/ http://u@10.0.0.8/ http://10.0.0.9:0/") +
                                  "</d:ProbeMatches>")
             << true << QStringList{};
-        QTest::newRow("no RelatesTo") << Envelope("", "<d:ProbeMatches>" + Match("http://10.0.0.5/") + "</d:ProbeMatches>")
-                                      << false << QStringList{};
+        QTest::newRow("no RelatesTo")
+            << Envelope("", "<d:ProbeMatches>" + Match("http://10.0.0.5/") + "</d:ProbeMatches>") << false
+            << QStringList{};
         QTest::newRow("a Probe, not matches") << Envelope(rel, "<d:Probe/>") << false << QStringList{};
         QTest::newRow("truncated") << Envelope(rel, "<d:ProbeMatches>").left(120) << false << QStringList{};
         QTest::newRow("not XML") << QByteArray("\x00\x01garbage", 9) << false << QStringList{};
@@ -111,7 +118,8 @@ private slots:
         QFETCH(QStringList, hosts);
         std::vector<onvif::ProbeMatch> out;
         std::string relatesTo;
-        QCOMPARE(onvif::ParseProbeMatches(datagram.constData(), size_t(datagram.size()), relatesTo, out), accepted);
+        QCOMPARE(onvif::ParseProbeMatches(datagram.constData(), size_t(datagram.size()), relatesTo, out),
+                 accepted);
         QStringList got;
         for (const auto& m : out)
             got << QString::fromStdString(m.xaddrHost + ":" + std::to_string(m.xaddrPort) + m.xaddrPath);
@@ -122,11 +130,13 @@ private slots:
 
     void scopesToRecord()
     {
-        const QByteArray scopes = "onvif://www.onvif.org/name/Front%20Door%20Camera%20With%20A%20Very%20Long%20Name "
-                                  "onvif://www.onvif.org/hardware/HW%00X onvif://www.onvif.org/type/video_encoder";
-        const QByteArray d = Envelope("<w:RelatesTo>r</w:RelatesTo>",
-                                      "<d:ProbeMatches>" + Match("http://192.168.1.64/onvif/device_service", scopes) +
-                                          "</d:ProbeMatches>");
+        const QByteArray scopes =
+            "onvif://www.onvif.org/name/Front%20Door%20Camera%20With%20A%20Very%20Long%20Name "
+            "onvif://www.onvif.org/hardware/HW%00X onvif://www.onvif.org/type/video_encoder";
+        const QByteArray d =
+            Envelope("<w:RelatesTo>r</w:RelatesTo>",
+                     "<d:ProbeMatches>" + Match("http://192.168.1.64/onvif/device_service", scopes) +
+                         "</d:ProbeMatches>");
         std::vector<onvif::ProbeMatch> out;
         std::string rel;
         QVERIFY(onvif::ParseProbeMatches(d.constData(), size_t(d.size()), rel, out));
@@ -144,7 +154,8 @@ private slots:
 
     void searchTargets()
     {
-        auto t = onvif::OnvifSearch::ParseTargets("127.0.0.2, 127.0.0.3:4000;nonsense 1.2.3.4:0 300.1.1.1 5.6.7.8:");
+        auto t = onvif::OnvifSearch::ParseTargets(
+            "127.0.0.2, 127.0.0.3:4000;nonsense 1.2.3.4:0 300.1.1.1 5.6.7.8:");
         QCOMPARE(int(t.size()), 2);
         QCOMPARE(t[0].port(), uint16_t(3702));
         QCOMPARE(t[1].address().to_string(), std::string("127.0.0.3"));
@@ -158,19 +169,25 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("auth");
         const QByteArray env = "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\"><s:Body>";
-        QTest::newRow("1.2 NotAuthorized") << env + "<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>"
-                                                   "ter:NotAuthorized</s:Value></s:Subcode></s:Code></s:Fault></s:Body></s:Envelope>"
-                                            << int(onvif::SoapReply::Fault) << true;
-        QTest::newRow("1.2 other fault") << env + "<s:Fault><s:Code><s:Value>s:Receiver</s:Value><s:Subcode><s:Value>"
-                                                 "ter:ActionNotSupported</s:Value></s:Subcode></s:Code></s:Fault></s:Body></s:Envelope>"
-                                          << int(onvif::SoapReply::Fault) << false;
-        QTest::newRow("1.1 fault") << env + "<s:Fault><faultcode>wsse:FailedAuthentication</faultcode><faultstring>x"
-                                           "</faultstring></s:Fault></s:Body></s:Envelope>"
-                                    << int(onvif::SoapReply::Fault) << true;
-        QTest::newRow("response") << env + "<r:GetDeviceInformationResponse xmlns:r=\"u\"/></s:Body></s:Envelope>"
-                                   << int(onvif::SoapReply::Ok) << false;
-        QTest::newRow("empty body") << env + "</s:Body></s:Envelope>" << int(onvif::SoapReply::NotSoap) << false;
-        QTest::newRow("HTML") << QByteArray("<html><body>401</body></html>") << int(onvif::SoapReply::NotSoap) << false;
+        QTest::newRow("1.2 NotAuthorized")
+            << env + "<s:Fault><s:Code><s:Value>s:Sender</s:Value><s:Subcode><s:Value>"
+                     "ter:NotAuthorized</s:Value></s:Subcode></s:Code></s:Fault></s:Body></s:Envelope>"
+            << int(onvif::SoapReply::Fault) << true;
+        QTest::newRow("1.2 other fault")
+            << env + "<s:Fault><s:Code><s:Value>s:Receiver</s:Value><s:Subcode><s:Value>"
+                     "ter:ActionNotSupported</s:Value></s:Subcode></s:Code></s:Fault></s:Body></s:Envelope>"
+            << int(onvif::SoapReply::Fault) << false;
+        QTest::newRow("1.1 fault")
+            << env + "<s:Fault><faultcode>wsse:FailedAuthentication</faultcode><faultstring>x"
+                     "</faultstring></s:Fault></s:Body></s:Envelope>"
+            << int(onvif::SoapReply::Fault) << true;
+        QTest::newRow("response")
+            << env + "<r:GetDeviceInformationResponse xmlns:r=\"u\"/></s:Body></s:Envelope>"
+            << int(onvif::SoapReply::Ok) << false;
+        QTest::newRow("empty body") << env + "</s:Body></s:Envelope>" << int(onvif::SoapReply::NotSoap)
+                                    << false;
+        QTest::newRow("HTML") << QByteArray("<html><body>401</body></html>") << int(onvif::SoapReply::NotSoap)
+                              << false;
         QTest::newRow("empty") << QByteArray() << int(onvif::SoapReply::NotSoap) << false;
     }
     void soapReplies()
@@ -186,9 +203,12 @@ private slots:
 
     void deviceClock()
     {
-        auto reply = [](const QByteArray& date) {
-            return "<s:Envelope xmlns:s=\"x\"><s:Body><GetSystemDateAndTimeResponse><SystemDateAndTime><UTCDateTime>"
-                   "<Time><Hour>23</Hour><Minute>59</Minute><Second>58</Second></Time>" + date +
+        auto reply = [](const QByteArray& date)
+        {
+            return "<s:Envelope "
+                   "xmlns:s=\"x\"><s:Body><GetSystemDateAndTimeResponse><SystemDateAndTime><UTCDateTime>"
+                   "<Time><Hour>23</Hour><Minute>59</Minute><Second>58</Second></Time>" +
+                   date +
                    "</UTCDateTime></SystemDateAndTime></GetSystemDateAndTimeResponse></s:Body></s:Envelope>";
         };
         onvif::SoapReply r;

@@ -23,7 +23,8 @@
 #include "VEDUDIvirudi.h"
 #include "VODuzavo.h"
 
-namespace {
+namespace
+{
 
 bool g_netns = false;
 std::string g_why;
@@ -47,14 +48,15 @@ unsigned short FreeUdpPort()
     a.sin_family = AF_INET;
     socklen_t len = sizeof a;
     unsigned short port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
         port = ntohs(a.sin_port);
     ::close(fd);
     return port;
 }
 
-struct OnvifSession {
+struct OnvifSession
+{
     StatusCollector status;
     int handle = 0;
     std::string ip;
@@ -86,7 +88,8 @@ struct OnvifSession {
 };
 
 // A multi-device login: the first reply the library calls back with.
-struct MultidevLogin {
+struct MultidevLogin
+{
     int handle = lk_create_device();
     std::mutex mutex;
     std::condition_variable cond;
@@ -150,7 +153,8 @@ SideSelection Sides(bool zovad, bool onvif, bool multidev, bool http)
 
 Q_DECLARE_METATYPE(SideSelection)
 
-class TestOnvifSharedPort : public QObject {
+class TestOnvifSharedPort : public QObject
+{
     Q_OBJECT
 
     std::unique_ptr<DevsimHarness> m_sim;
@@ -158,7 +162,8 @@ class TestOnvifSharedPort : public QObject {
     // False when the test cannot go on (skipped or failed; the reason is recorded).
     bool startSim(const SideSelection& sides, const std::string& baseIp)
     {
-        if (!g_netns) {
+        if (!g_netns)
+        {
             QTest::qSkip(("needs a private network namespace: " + g_why).c_str(), __FILE__, __LINE__);
             return false;
         }
@@ -168,7 +173,8 @@ class TestOnvifSharedPort : public QObject {
         o.zovadPort = 36871;
         std::string error;
         m_sim = std::make_unique<DevsimHarness>();
-        if (!m_sim->start(o, sides, error)) {
+        if (!m_sim->start(o, sides, error))
+        {
             QTest::qFail(error.c_str(), __FILE__, __LINE__);
             return false;
         }
@@ -265,10 +271,12 @@ private slots:
             return;
         auto dev = m_sim->device(1);
         const std::string ip = dev->ip();
-        dev->update([&](SimDeviceState& s) {
-            s.onvif = devOnvif;
-            s.http = devHttp;
-        });
+        dev->update(
+            [&](SimDeviceState& s)
+            {
+                s.onvif = devOnvif;
+                s.http = devHttp;
+            });
         QTRY_COMPARE_WITH_TIMEOUT(PostStatus(ip, 80, "/onvif/device_service", kOnvifCall), onvifStatus, 3000);
         QTRY_COMPARE_WITH_TIMEOUT(PostStatus(ip, 80, "/API/Web/Login/Challenge", kApiCall), apiStatus, 3000);
         QCOMPARE(PostStatus(ip, 80, "/other", "{}"), onvifStatus || apiStatus ? 404 : 0);

@@ -85,8 +85,8 @@ void TestFrameGeometry::resized_data()
     QTest::newRow("top") << 1 << r << QPoint(0, -30) << QRect(100, 70, 1200, 730);
     QTest::newRow("top stops at minimum") << 1 << atMin << QPoint(0, 5) << atMin;
     QTest::newRow("top-right") << 2 << r << QPoint(10, 10) << QRect(100, 110, 1210, 690);
-    QTest::newRow("top-left width blocked") << 8 << QRect(100, 100, 1048, 700) << QPoint(20, 20)
-                                            << QRect(100, 120, 1048, 680);
+    QTest::newRow("top-left width blocked")
+        << 8 << QRect(100, 100, 1048, 700) << QPoint(20, 20) << QRect(100, 120, 1048, 680);
     QTest::newRow("bottom-left") << 6 << r << QPoint(-10, 10) << QRect(90, 100, 1210, 710);
 }
 
@@ -110,8 +110,8 @@ void TestFrameGeometry::maximize_data()
     QTest::newRow("one screen") << QList<QRect>{a} << 0 << 0 << a << QSize(768, 462);
     QTest::newRow("two, on screen 0") << QList<QRect>{a, b} << 0 << 0 << a << QSize(768, 462);
     QTest::newRow("two, on screen 1") << QList<QRect>{a, b} << 0 << 1 << b << QSize(640, 385);
-    QTest::newRow("odd size truncates") << QList<QRect>{QRect(0, 0, 1001, 777)} << 0 << 0
-                                        << QRect(0, 0, 1001, 777) << QSize(600, 466);
+    QTest::newRow("odd size truncates")
+        << QList<QRect>{QRect(0, 0, 1001, 777)} << 0 << 0 << QRect(0, 0, 1001, 777) << QSize(600, 466);
     QTest::newRow("primary second") << QList<QRect>{b, a} << 1 << 0 << a << QSize(768, 462);
 }
 

@@ -3,11 +3,11 @@
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
-#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"
 #include "engine/DeviceInfoMng.h"
 #include "pages/PlaceholderPage.h"
+#include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"
 
 #include <QAbstractButton>
@@ -19,25 +19,29 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 QStringList g_calls;
-void *g_user = nullptr;
+void* g_user = nullptr;
 
-int FakeZovad(const SearchDevParam *p)
+int FakeZovad(const SearchDevParam* p)
 {
     g_calls << "zovad";
     g_user = p->user;
     return 1;
 }
-int FakeOnvifStart(SearchDevParam *p)
+int FakeOnvifStart(SearchDevParam* p)
 {
     g_calls << "onvif";
     g_user = p->user;
     return 7;
 }
-void FakeOnvifStop(int *handle) { *handle = 0; }
-int FakeMulti(const char *, DevLibJsonCallback, void *user)
+void FakeOnvifStop(int* handle)
+{
+    *handle = 0;
+}
+int FakeMulti(const char*, DevLibJsonCallback, void* user)
 {
     g_calls << "multi";
     g_user = user;
@@ -45,9 +49,10 @@ int FakeMulti(const char *, DevLibJsonCallback, void *user)
 }
 void FakeMultiStop(int) {}
 
-void DeliverAndEnd(const QList<QByteArray> &ips)
+void DeliverAndEnd(const QList<QByteArray>& ips)
 {
-    for (const QByteArray &ip : ips) {
+    for (const QByteArray& ip : ips)
+    {
         SdkSearchRecord r;
         std::memset(&r, 0, sizeof(r));
         std::strncpy(r.ip, ip.constData(), sizeof(r.ip) - 1);
@@ -57,7 +62,7 @@ void DeliverAndEnd(const QList<QByteArray> &ips)
     QCoreApplication::processEvents();
 }
 
-void SendMouse(QWidget *w, QEvent::Type type, const QPoint &pos, Qt::MouseButtons buttons)
+void SendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons)
 {
     QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   buttons, Qt::NoModifier);
@@ -107,18 +112,20 @@ void TestMainFrame::pagesAtTheirIndices()
     MainFrame frame;
     // The first search runs at construction, before the window is shown.
     QCOMPARE(g_calls, QStringList{"zovad"});
-    const char *names[] = {"SearchFrame",     "UpgradeFrame",  "LoginFrame",   "DeviceInfoFrame",
-                           "ImportExportFrame", "ExportExcel", "ExtranetsearchFrame", "ChangePassword",
-                           "StreamConfigFrame", "OSDConfig",   "RecoveryDevice", "InitialDevice",
-                           "RebootDevice",    "ChangeDevice",  "DeveloperPage", "AutoUpgrade"};
+    const char* names[] = {"SearchFrame",       "UpgradeFrame", "LoginFrame",          "DeviceInfoFrame",
+                           "ImportExportFrame", "ExportExcel",  "ExtranetsearchFrame", "ChangePassword",
+                           "StreamConfigFrame", "OSDConfig",    "RecoveryDevice",      "InitialDevice",
+                           "RebootDevice",      "ChangeDevice", "DeveloperPage",       "AutoUpgrade"};
     QCOMPARE(frame.Stack()->count(), MainFrame::PAGE_COUNT);
-    for (int i = 0; i < MainFrame::PAGE_COUNT; ++i) {
+    for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
+    {
         QCOMPARE(frame.Stack()->widget(i)->objectName(), QString::fromLatin1(names[i]));
         if (i != MainFrame::PAGE_SEARCH)
-            QVERIFY(qobject_cast<PlaceholderPage *>(frame.Stack()->widget(i)));
+            QVERIFY(qobject_cast<PlaceholderPage*>(frame.Stack()->widget(i)));
     }
     QCOMPARE(frame.Stack()->currentIndex(), 0);
-    QCOMPARE(qobject_cast<PlaceholderPage *>(frame.Page(MainFrame::PAGE_STREAM))->Caption(), QStringLiteral("E171"));
+    QCOMPARE(qobject_cast<PlaceholderPage*>(frame.Page(MainFrame::PAGE_STREAM))->Caption(),
+             QStringLiteral("E171"));
     // The search page reaches the tool bar: it is off until the search ends.
     QVERIFY(!frame.ToolBar()->GetFilterCombo()->isEnabled());
     DeliverAndEnd({"127.0.0.2"});
@@ -129,7 +136,7 @@ void TestMainFrame::pageButtonsAndFilters()
 {
     MainFrame frame;
     DeliverAndEnd({});
-    ToolBarFrame *bar = frame.ToolBar();
+    ToolBarFrame* bar = frame.ToolBar();
     bar->TabButton(ToolBarFrame::TabUpgrade)->click();
     QCOMPARE(frame.Stack()->currentIndex(), int(MainFrame::PAGE_UPGRADE));
     QVERIFY(bar->GetProtocolCombo()->isHidden());
@@ -156,7 +163,7 @@ void TestMainFrame::filterWhileLoginPageShownChangesNothing()
 {
     MainFrame frame;
     DeliverAndEnd({"127.0.0.2"});
-    ToolBarFrame *bar = frame.ToolBar();
+    ToolBarFrame* bar = frame.ToolBar();
     bar->TabButton(ToolBarFrame::TabConfig)->click();
     QCOMPARE(frame.Stack()->currentIndex(), int(MainFrame::PAGE_LOGIN));
     bar->GetFilterEdit()->setText(QStringLiteral("nothing matches this"));
@@ -169,7 +176,7 @@ void TestMainFrame::protocolViewLeavesOnlySearch()
     m_env.Load(13, {QStringLiteral("ENU.xml")}, 0, 1);
     MainFrame frame;
     DeliverAndEnd({});
-    ToolBarFrame *bar = frame.ToolBar();
+    ToolBarFrame* bar = frame.ToolBar();
     QVERIFY(!bar->GetProtocolCombo()->isHidden());
     g_calls.clear();
     bar->GetProtocolCombo()->setCurrentIndex(1);
@@ -189,7 +196,7 @@ void TestMainFrame::doubleClickOpensLoginPage()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     DeliverAndEnd({"127.0.0.2", "127.0.0.3"});
-    CheckBoxTableView *view = frame.SearchPage()->CurrentView();
+    CheckBoxTableView* view = frame.SearchPage()->CurrentView();
     const QModelIndex cell = view->model()->index(1, 2);
     view->setCurrentIndex(cell);
     QSignalSpy clicked(view, &QAbstractItemView::doubleClicked);

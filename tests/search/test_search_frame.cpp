@@ -1,9 +1,9 @@
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
-#include "pages/search/SearchFrame.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceInfoMng.h"
+#include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"
 
 #include <QComboBox>
@@ -15,14 +15,15 @@
 #include <mutex>
 #include <thread>
 
-namespace {
+namespace
+{
 
 // Records what the page asks of the libraries; the test plays the libraries' threads.
 struct FakeLibraries
 {
     std::mutex mutex;
     QStringList calls;
-    void *lastUser = nullptr;
+    void* lastUser = nullptr;
     int lastKind = -1;
     QByteArray lastRequest;
     QList<int> stopped;
@@ -39,7 +40,7 @@ struct FakeLibraries
     }
 } g_fake;
 
-int FakeZovadSearch(const SearchDevParam *p)
+int FakeZovadSearch(const SearchDevParam* p)
 {
     std::lock_guard<std::mutex> lock(g_fake.mutex);
     g_fake.calls << "zovad";
@@ -48,7 +49,7 @@ int FakeZovadSearch(const SearchDevParam *p)
     return 1;
 }
 
-int FakeOnvifStart(SearchDevParam *p)
+int FakeOnvifStart(SearchDevParam* p)
 {
     std::lock_guard<std::mutex> lock(g_fake.mutex);
     g_fake.calls << "onvif";
@@ -57,14 +58,14 @@ int FakeOnvifStart(SearchDevParam *p)
     return ++g_fake.nextHandle;
 }
 
-void FakeOnvifStop(int *handle)
+void FakeOnvifStop(int* handle)
 {
     std::lock_guard<std::mutex> lock(g_fake.mutex);
     g_fake.stopped << *handle;
     *handle = 0;
 }
 
-int FakeMultiStart(const char *json, DevLibJsonCallback, void *user)
+int FakeMultiStart(const char* json, DevLibJsonCallback, void* user)
 {
     std::lock_guard<std::mutex> lock(g_fake.mutex);
     g_fake.calls << "multi";
@@ -79,26 +80,29 @@ void FakeMultiStop(int task)
     g_fake.stopped << task;
 }
 
-void *LastUser()
+void* LastUser()
 {
     std::lock_guard<std::mutex> lock(g_fake.mutex);
     return g_fake.lastUser;
 }
 
 // Delivers records for the given search from a thread of its own, as a library does.
-void Deliver(void *user, const QList<QByteArray> &ips, bool end)
+void Deliver(void* user, const QList<QByteArray>& ips, bool end)
 {
-    std::thread t([user, ips, end] {
-        for (const QByteArray &ip : ips) {
-            SdkSearchRecord r;
-            std::memset(&r, 0, sizeof(r));
-            std::strncpy(r.ip, ip.constData(), sizeof(r.ip) - 1);
-            std::strncpy(r.mac, ("MAC-" + ip).constData(), sizeof(r.mac) - 1);
-            SearchFrame::OnSdkSearchResult(&r, user);
-        }
-        if (end)
-            SearchFrame::OnSdkSearchResult(nullptr, user);
-    });
+    std::thread t(
+        [user, ips, end]
+        {
+            for (const QByteArray& ip : ips)
+            {
+                SdkSearchRecord r;
+                std::memset(&r, 0, sizeof(r));
+                std::strncpy(r.ip, ip.constData(), sizeof(r.ip) - 1);
+                std::strncpy(r.mac, ("MAC-" + ip).constData(), sizeof(r.mac) - 1);
+                SearchFrame::OnSdkSearchResult(&r, user);
+            }
+            if (end)
+                SearchFrame::OnSdkSearchResult(nullptr, user);
+        });
     t.join();
 }
 
@@ -108,7 +112,7 @@ class FakePage : public QObject
     Q_OBJECT
 public:
     int reloads = 0;
-    QList<DeviceInfo *> seen;
+    QList<DeviceInfo*> seen;
 public slots:
     void ReloadDevices()
     {
@@ -117,10 +121,10 @@ public slots:
     }
 };
 
-QStringList Ips(CheckBoxTableModel *model)
+QStringList Ips(CheckBoxTableModel* model)
 {
     QStringList ips;
-    for (DeviceInfo *d : model->Devices())
+    for (DeviceInfo* d : model->Devices())
         ips << d->GetIp();
     return ips;
 }
@@ -154,7 +158,8 @@ private:
 
 void TestSearchFrame::initTestCase()
 {
-    SearchFrame::SetLibraryCalls({&FakeZovadSearch, &FakeOnvifStart, &FakeOnvifStop, &FakeMultiStart, &FakeMultiStop});
+    SearchFrame::SetLibraryCalls(
+        {&FakeZovadSearch, &FakeOnvifStart, &FakeOnvifStop, &FakeMultiStart, &FakeMultiStop});
 }
 
 void TestSearchFrame::init()
@@ -208,7 +213,8 @@ void TestSearchFrame::choosesPath()
     QVERIFY(!toolBar.GetFilterCombo()->isEnabled());
     if (kind >= 0)
         QCOMPARE(g_fake.lastKind, kind);
-    if (call == "multi") {
+    if (call == "multi")
+    {
         const QJsonObject o = QJsonDocument::fromJson(g_fake.lastRequest).object();
         QCOMPARE(o.value("delay").toInt(), 200);
         QCOMPARE(o.value("timeout").toInt(), 3000);
@@ -225,8 +231,8 @@ void TestSearchFrame::resultsReachTableListAndPages()
     SearchFrame page;
     page.SetToolBar(&toolBar);
     FakePage pages[SearchFrame::kPageCount];
-    QList<QObject *> list;
-    for (FakePage &p : pages)
+    QList<QObject*> list;
+    for (FakePage& p : pages)
         list << &p;
     list[3] = nullptr; // a page that does not exist in this edition
     page.SetPages(list);
@@ -240,16 +246,17 @@ void TestSearchFrame::resultsReachTableListAndPages()
     QVERIFY(toolBar.GetFilterCombo()->isEnabled());
     QVERIFY(!page.IsSearching());
     QVERIFY(page.SearchStatusText().isEmpty());
-    for (int i = 0; i < SearchFrame::kPageCount; ++i) {
+    for (int i = 0; i < SearchFrame::kPageCount; ++i)
+    {
         if (i == 3)
             continue;
         QCOMPARE(pages[i].reloads, 2); // emptied at the start, filled at the end
         QCOMPARE(pages[i].seen, page.NormalModel()->Devices());
     }
-    QList<DeviceInfo *> checked;
+    QList<DeviceInfo*> checked;
     page.NormalModel()->GetCheckedDevices(checked);
     QVERIFY(checked.isEmpty());
-    for (DeviceInfo *d : page.NormalModel()->Devices())
+    for (DeviceInfo* d : page.NormalModel()->Devices())
         QVERIFY(!d->m_bOnvifDevice);
 }
 
@@ -260,14 +267,14 @@ void TestSearchFrame::replacedSearchLeavesNoTrace()
     FakePage reloaded;
     page.SetPages({&reloaded});
     page.StartSearch();
-    void *first = LastUser();
+    void* first = LastUser();
     Deliver(first, {"127.0.0.2", "127.0.0.3"}, true); // ends, but its event is not handled yet
     page.StartSearch();                               // as the automatic refresh can
-    void *second = LastUser();
+    void* second = LastUser();
     QVERIFY(first != second);
-    Deliver(first, {"127.0.0.4"}, true);              // late traffic of the first search
+    Deliver(first, {"127.0.0.4"}, true); // late traffic of the first search
     QCoreApplication::processEvents();
-    QCOMPARE(page.NormalModel()->rowCount(), 0);      // the first search's end shows nothing
+    QCOMPARE(page.NormalModel()->rowCount(), 0); // the first search's end shows nothing
     QVERIFY(page.IsSearching());
     QVERIFY(DeviceInfoMng::Instance()->GetDevices().isEmpty());
 
@@ -290,7 +297,7 @@ void TestSearchFrame::missingEndMarkerEndsByDeadline()
     page.SetToolBar(&toolBar);
     page.SetSearchDeadlineMs(300);
     page.StartSearch();
-    void *user = LastUser();
+    void* user = LastUser();
     Deliver(user, {"127.0.0.9"}, false);
     QTRY_VERIFY(toolBar.GetFilterCombo()->isEnabled());
     QVERIFY(!page.SearchStatusText().isEmpty());
@@ -322,7 +329,7 @@ void TestSearchFrame::autoRefreshStartsSearch()
 void TestSearchFrame::destructionStopsSearches()
 {
     Load(13, 1);
-    void *user = nullptr;
+    void* user = nullptr;
     {
         ToolBarFrame toolBar;
         auto page = std::make_unique<SearchFrame>();

@@ -4,9 +4,10 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-SearchDevRsp Filled(const QByteArray &json, bool *ok = nullptr)
+SearchDevRsp Filled(const QByteArray& json, bool* ok = nullptr)
 {
     SearchDevRsp r;
     std::memset(&r, 0xAB, sizeof(r)); // Fill must zero what it does not set
@@ -16,9 +17,9 @@ SearchDevRsp Filled(const QByteArray &json, bool *ok = nullptr)
     return r;
 }
 
-bool AllZero(const void *p, size_t n)
+bool AllZero(const void* p, size_t n)
 {
-    const unsigned char *b = static_cast<const unsigned char *>(p);
+    const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i)
         if (b[i])
             return false;
@@ -158,9 +159,9 @@ void TestSearchJson::textsCutToField()
     const QByteArray ipv6Long(60, 'f');
     // 17 two-byte characters: a cut at 31 bytes would split the 16th character.
     const QString umlauts(17, QChar(0x00FC));
-    const SearchDevRsp r = Filled("{\"dev name\":\"" + name40 + "\",\"wired ip\":\"" + ip20
-                                  + "\",\"ipv6\":\"" + ipv6Long + "\",\"manufacture\":\""
-                                  + umlauts.toUtf8() + "\"}");
+    const SearchDevRsp r =
+        Filled("{\"dev name\":\"" + name40 + "\",\"wired ip\":\"" + ip20 + "\",\"ipv6\":\"" + ipv6Long +
+               "\",\"manufacture\":\"" + umlauts.toUtf8() + "\"}");
     QCOMPARE(QByteArray(r.devName), name40.left(35));
     QCOMPARE(QByteArray(r.ip), ip20.left(15));
     QCOMPARE(QByteArray(r.ipv6), ipv6Long.left(47));

@@ -28,8 +28,10 @@ void TestSearchPlan::choosePath_data()
 
     QTest::newRow("0 web api") << 0 << 0 << 0 << false << int(SearchPlan::PATH_MULTI_JSON);
     QTest::newRow("0 private") << 0 << 1 << 0 << false << int(SearchPlan::PATH_PRIVATE);
-    QTest::newRow("22 private protocol still json") << 22 << 1 << 1 << false << int(SearchPlan::PATH_MULTI_JSON);
-    QTest::newRow("47 private protocol still json") << 47 << 1 << 0 << false << int(SearchPlan::PATH_MULTI_JSON);
+    QTest::newRow("22 private protocol still json")
+        << 22 << 1 << 1 << false << int(SearchPlan::PATH_MULTI_JSON);
+    QTest::newRow("47 private protocol still json")
+        << 47 << 1 << 0 << false << int(SearchPlan::PATH_MULTI_JSON);
     QTest::newRow("42 choice 1 ignores protocol 0") << 42 << 0 << 1 << false << int(SearchPlan::PATH_PRIVATE);
     QTest::newRow("42 choice 0") << 42 << 1 << 0 << false << int(SearchPlan::PATH_MULTI_JSON);
     QTest::newRow("onvif view wins over json") << 47 << 0 << 0 << true << int(SearchPlan::PATH_ONVIF);
@@ -50,9 +52,9 @@ void TestSearchPlan::searchKind_data()
 {
     QTest::addColumn<int>("edition");
     QTest::addColumn<int>("kind");
-    const int table[][2] = {{1, 3},  {8, 2},  {9, 4},   {21, 4}, {11, 6}, {20, 7}, {42, 7}, {24, 1},
-                            {28, 8}, {43, 11}, {44, 11}, {53, 15}, {0, 0}, {47, 0}, {59, 0}, {-1, 0}};
-    for (const auto &row : table)
+    const int table[][2] = {{1, 3},  {8, 2},   {9, 4},   {21, 4},  {11, 6}, {20, 7}, {42, 7}, {24, 1},
+                            {28, 8}, {43, 11}, {44, 11}, {53, 15}, {0, 0},  {47, 0}, {59, 0}, {-1, 0}};
+    for (const auto& row : table)
         QTest::newRow(qPrintable(QString::number(row[0]))) << row[0] << row[1];
 }
 
@@ -86,14 +88,17 @@ void TestSearchPlan::request()
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(o.value("delay"), QJsonValue(200));
     QCOMPARE(o.value("timeout"), QJsonValue(3000));
-    if (codes < 0) {
+    if (codes < 0)
+    {
         QCOMPARE(o.size(), 2);
-    } else {
+    }
+    else
+    {
         QCOMPARE(o.size(), 4);
         QCOMPARE(o.value("must understand"), QJsonValue(true));
         const QJsonArray list = o.value("manufactures").toArray();
         QCOMPARE(list.size(), codes);
-        for (const QJsonValue &code : list)
+        for (const QJsonValue& code : list)
             QVERIFY(!code.toString().isEmpty());
     }
 }

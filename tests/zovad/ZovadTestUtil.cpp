@@ -34,9 +34,12 @@ int SearchRecorder::Callback(void* record, void* user)
     if (!r)
         return 0;
     std::lock_guard<std::mutex> lock(r->mutex);
-    if (!record) {
+    if (!record)
+    {
         ++r->ends;
-    } else {
+    }
+    else
+    {
         SearchDevRsp copy;
         std::memcpy(&copy, record, sizeof copy); // the library hands over the full 632 bytes
         const uint8_t* tail = static_cast<const uint8_t*>(record) + sizeof(SdkSearchRecord);
@@ -92,10 +95,12 @@ int OpenEventQueues()
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
         return -1;
-    while (dirent* e = readdir(dir)) {
+    while (dirent* e = readdir(dir))
+    {
         char link[64] = {};
         const std::string path = std::string("/proc/self/fd/") + e->d_name;
-        if (readlink(path.c_str(), link, sizeof link - 1) > 0 && std::strcmp(link, "anon_inode:[eventpoll]") == 0)
+        if (readlink(path.c_str(), link, sizeof link - 1) > 0 &&
+            std::strcmp(link, "anon_inode:[eventpoll]") == 0)
             ++n;
     }
     closedir(dir);

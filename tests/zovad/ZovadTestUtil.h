@@ -12,7 +12,8 @@
 #include "DevLibRecords.h"
 #include "DevsimHarness.h"
 
-struct StatusRecorder {
+struct StatusRecorder
+{
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<int> codes;
@@ -23,7 +24,8 @@ struct StatusRecorder {
     std::vector<int> snapshot();
 };
 
-struct SearchRecorder {
+struct SearchRecorder
+{
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<SearchDevRsp> records;

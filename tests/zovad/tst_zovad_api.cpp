@@ -10,10 +10,11 @@
 #include "ZOVad.h"
 #include "ZovadTestUtil.h"
 
-namespace {
+namespace
+{
 
-
-struct UpgradeRecorder {
+struct UpgradeRecorder
+{
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<std::pair<int, intptr_t>> events;
@@ -28,12 +29,14 @@ struct UpgradeRecorder {
     {
         std::unique_lock<std::mutex> lock(mutex);
         int result = -1;
-        cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
-            for (auto& e : events)
-                if (e.first != DEVLIB_UPGRADE_PROGRESS)
-                    result = e.first;
-            return result != -1;
-        });
+        cv.wait_for(lock, std::chrono::milliseconds(ms),
+                    [&]
+                    {
+                        for (auto& e : events)
+                            if (e.first != DEVLIB_UPGRADE_PROGRESS)
+                                result = e.first;
+                        return result != -1;
+                    });
         return result;
     }
 };
@@ -47,7 +50,8 @@ void AlarmCallback(unsigned short code, int, int, void* user)
     g_lastAlarm = code;
 }
 
-struct Collected {
+struct Collected
+{
     std::vector<std::vector<uint8_t>> items;
     std::vector<uint8_t> header;
     static void Item(void* data, void* user)
@@ -63,7 +67,8 @@ struct Collected {
     size_t itemSize = 0;
 };
 
-struct ExportSink {
+struct ExportSink
+{
     std::vector<uint8_t> data;
     static void Callback(void* block, int32_t length, void* user)
     {
@@ -75,7 +80,8 @@ struct ExportSink {
 
 } // namespace
 
-class TestZovadApi : public QObject {
+class TestZovadApi : public QObject
+{
     Q_OBJECT
 
 private:
@@ -108,7 +114,8 @@ private:
     }
     void set(int i, const std::string& key, const std::string& json)
     {
-        QCOMPARE(QString::fromStdString(m_sim.command("set " + ip(i) + " " + key + " " + json)), QString("OK"));
+        QCOMPARE(QString::fromStdString(m_sim.command("set " + ip(i) + " " + key + " " + json)),
+                 QString("OK"));
     }
 
 private slots:
@@ -145,7 +152,8 @@ private slots:
         QCOMPARE(int(rec.records.size()), 4); // silent and malformed devices are left out
         QCOMPARE(rec.wrongPadding.load(), 0);
         std::set<std::string> ips;
-        for (const auto& r : rec.records) {
+        for (const auto& r : rec.records)
+        {
             ips.insert(r.ip);
             QVERIFY(std::strlen(r.mac) > 0);
             QCOMPARE(r.mediaPort, 9000);
@@ -163,11 +171,16 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("found");
         // Offsets from the fleet's first address (127.a.b.1).
-        QTest::newRow("three") << "2" << "4" << 1 << 3;
-        QTest::newRow("one") << "6" << "6" << 1 << 1;
-        QTest::newRow("reversed") << "4" << "2" << 0 << 0;
-        QTest::newRow("bad text") << "x" << "4" << 0 << 0;
-        QTest::newRow("unterminated") << "1111111" << "4" << 0 << 0;
+        QTest::newRow("three") << "2"
+                               << "4" << 1 << 3;
+        QTest::newRow("one") << "6"
+                             << "6" << 1 << 1;
+        QTest::newRow("reversed") << "4"
+                                  << "2" << 0 << 0;
+        QTest::newRow("bad text") << "x"
+                                  << "4" << 0 << 0;
+        QTest::newRow("unterminated") << "1111111"
+                                      << "4" << 0 << 0;
     }
     void rangeSearch()
     {
@@ -211,12 +224,24 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QList<int>>("codes");
-        QTest::newRow("wrong password") << "" << "" << "wrong" << QList<int>{105};
-        QTest::newRow("not activated") << "activated" << "false" << "Admin1234" << QList<int>{2};
-        QTest::newRow("silent") << "silence" << "true" << "Admin1234" << QList<int>{104};
-        QTest::newRow("drop mid reply") << "drop_mid_reply" << "true" << "Admin1234" << QList<int>{104, 109};
-        QTest::newRow("malformed") << "malformed_reply" << "true" << "Admin1234" << QList<int>{109, 104};
-        QTest::newRow("missing password") << "" << "" << "" << QList<int>{103};
+        QTest::newRow("wrong password") << ""
+                                        << ""
+                                        << "wrong" << QList<int>{105};
+        QTest::newRow("not activated") << "activated"
+                                       << "false"
+                                       << "Admin1234" << QList<int>{2};
+        QTest::newRow("silent") << "silence"
+                                << "true"
+                                << "Admin1234" << QList<int>{104};
+        QTest::newRow("drop mid reply") << "drop_mid_reply"
+                                        << "true"
+                                        << "Admin1234" << QList<int>{104, 109};
+        QTest::newRow("malformed") << "malformed_reply"
+                                   << "true"
+                                   << "Admin1234" << QList<int>{109, 104};
+        QTest::newRow("missing password") << ""
+                                          << ""
+                                          << "" << QList<int>{103};
     }
     void loginFailures()
     {
@@ -244,7 +269,8 @@ private slots:
     void lockoutAfterFailures()
     {
         set(2, "lockout_after", "2");
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2; ++i)
+        {
             StatusRecorder rec;
             int h = connect(2, "admin", "bad", rec);
             QCOMPARE(rec.waitFirst(5000), 105);
@@ -261,7 +287,9 @@ private slots:
     {
         int h = login(0);
         QVERIFY(h);
-        ChannelMask mask{36, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
+        ChannelMask mask{
+            36,
+            {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}};
         Collected c;
         c.itemSize = 132;
         SdkListQueryRequest q{};
@@ -439,8 +467,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, result);
         QTemporaryDir dir;
-        std::string path = name.isEmpty() ? std::string("nofilename") : (dir.path() + "/" + name).toStdString();
-        if (size > 0) {
+        std::string path =
+            name.isEmpty() ? std::string("nofilename") : (dir.path() + "/" + name).toStdString();
+        if (size > 0)
+        {
             std::ofstream out(path, std::ios::binary);
             std::string head = content.toStdString();
             out << head;
@@ -454,13 +484,15 @@ private slots:
         int up = ZOVadStartRemoteUpgrade(h, &p);
         QVERIFY(up != 0);
         QCOMPARE(rec.waitResult(20000), result);
-        if (result == 391) {
+        if (result == 391)
+        {
             QCOMPARE(QString::fromStdString(m_sim.device(4)->op("fw.bytes")), QString::number(size));
             QCOMPARE(QString::fromStdString(m_sim.device(4)->snapshot().softwareVersion), QString("V2.0.0"));
             int last = -1;
             std::lock_guard<std::mutex> lock(rec.mutex);
             for (auto& e : rec.events)
-                if (e.first == 394) {
+                if (e.first == 394)
+                {
                     QVERIFY(e.second >= last && e.second <= 100);
                     last = int(e.second);
                 }
@@ -500,7 +532,8 @@ private slots:
     {
         auto dev = m_sim.device(2);
         SimDeviceState s = dev->snapshot();
-        auto record = [&](const char* newIp, const char* mask, const char* password) {
+        auto record = [&](const char* newIp, const char* mask, const char* password)
+        {
             NewDevInfoRecord r{};
             std::strcpy(r.tag, "12");
             std::strcpy(r.user, "admin");
@@ -552,7 +585,8 @@ private slots:
         // Device 5 (every sixth) starts without a password.
         auto dev = m_sim.device(5);
         QVERIFY(!dev->snapshot().activated);
-        auto save = [&](int i, StatusRecorder& rec, uint32_t port) {
+        auto save = [&](int i, StatusRecorder& rec, uint32_t port)
+        {
             std::string address = ip(i);
             SavePasswordRecord r{};
             r.size = 516;
@@ -586,7 +620,8 @@ private slots:
         int stale = h;
         QCOMPARE(ZOVadConnectionStop(&h), 1);
         SearchRecorder srec;
-        for (int bad : {0, 12345, stale, -1}) {
+        for (int bad : {0, 12345, stale, -1})
+        {
             ZOVadDevInfoBlock info{};
             QCOMPARE(ZOVadGetDevInfo(bad, &info, int(sizeof info)), 0);
             DateTimeRecord dt{};

@@ -12,7 +12,8 @@
 
 using namespace zovad;
 
-namespace {
+namespace
+{
 
 devlib::Bytes Hex(const char* h)
 {
@@ -21,11 +22,15 @@ devlib::Bytes Hex(const char* h)
     return b;
 }
 
-QString HexOf(const uint8_t* p, size_t n) { return QString::fromStdString(devlib::ToHex(p, n)); }
+QString HexOf(const uint8_t* p, size_t n)
+{
+    return QString::fromStdString(devlib::ToHex(p, n));
+}
 
 } // namespace
 
-class TestZovadCodec : public QObject {
+class TestZovadCodec : public QObject
+{
     Q_OBJECT
 private slots:
     void frameRoundTripAndRefusals()
@@ -72,7 +77,8 @@ private slots:
         std::string ip;
         QVERIFY(r.str(tIp, ip, 4));
         QCOMPARE(QString::fromStdString(ip), QString("127."));
-        for (size_t cut = 1; cut < data.size(); ++cut) {
+        for (size_t cut = 1; cut < data.size(); ++cut)
+        {
             TlvReader t;
             bool ok = t.parse(data.data(), data.size() - cut);
             // Only cuts on an element boundary parse.
@@ -170,14 +176,17 @@ private slots:
         auto bobPub = Hex("de9edb7d7b7dc1b4d35b61c2ece435373f8343c85b78674dadfc7e146f882b4f");
         std::array<uint8_t, 32> shared{};
         QVERIFY(devlib::X25519Derive(alice, bobPub.data(), 32, shared));
-        QCOMPARE(HexOf(shared.data(), 32), QString("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742"));
+        QCOMPARE(HexOf(shared.data(), 32),
+                 QString("4a5d9d5ba4ce2de1728e3bf480350f25e07e21c947d19e3376f09b3c1e161742"));
         // RFC 5869 test case 1
         std::vector<uint8_t> ikm(22, 0x0b);
         auto salt = Hex("000102030405060708090a0b0c");
         uint8_t okm[42];
         QVERIFY(devlib::HkdfSha256(ikm.data(), ikm.size(), salt.data(), salt.size(),
                                    std::string("\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9"), okm, sizeof okm));
-        QCOMPARE(HexOf(okm, 42), QString("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
+        QCOMPARE(
+            HexOf(okm, 42),
+            QString("3cb25f25faacd57a90434f64d0362f2a2d2d0a90cf1a5a4c5db02d56ecc4c5bf34007208d5b887185865"));
         // RFC 7914 section 11 (PBKDF2-HMAC-SHA256, c = 1)
         uint8_t dk[64];
         const uint8_t s[] = {'s', 'a', 'l', 't'};

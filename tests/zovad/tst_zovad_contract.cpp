@@ -7,7 +7,8 @@
 #include "ZOVad.h"
 #include "ZovadTestUtil.h"
 
-namespace {
+namespace
+{
 
 std::atomic<int> g_calls{0};
 
@@ -18,7 +19,8 @@ int CountingSearch(void*, void*)
     return 1;
 }
 
-struct Reentrant {
+struct Reentrant
+{
     std::atomic<int> handle{0};
     std::atomic<int> infoOk{-1};
     std::atomic<int> queryOk{-1};
@@ -27,7 +29,8 @@ struct Reentrant {
     static void Callback(int code, void* user)
     {
         auto* r = static_cast<Reentrant*>(user);
-        if (r->stopped != -1) {
+        if (r->stopped != -1)
+        {
             ++r->after;
             return;
         }
@@ -46,11 +49,15 @@ struct Reentrant {
     }
 };
 
-void StatusCount(int, void*) { ++g_calls; }
+void StatusCount(int, void*)
+{
+    ++g_calls;
+}
 
 } // namespace
 
-class TestZovadContract : public QObject {
+class TestZovadContract : public QObject
+{
     Q_OBJECT
     DevsimHarness m_sim;
     int m_queuesBefore = 0;
@@ -109,7 +116,8 @@ private slots:
         std::vector<std::string> ips;
         for (int i = 0; i < 40; ++i)
             ips.push_back(m_sim.device(size_t(i))->ip());
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 40; ++i)
+        {
             ConnectParam p{};
             p.ip = ips[size_t(i)].c_str();
             p.port = 9000;
@@ -120,10 +128,12 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(g_calls >= 10, 20000); // slow under sanitizers
         // Device pushes keep coming while we release.
-        std::thread pusher([&] {
-            for (int i = 0; i < 20; ++i)
-                m_sim.command("event " + ips[size_t(i)] + " close");
-        });
+        std::thread pusher(
+            [&]
+            {
+                for (int i = 0; i < 20; ++i)
+                    m_sim.command("event " + ips[size_t(i)] + " close");
+            });
         ZOVadRelease();
         pusher.join();
         int at = g_calls;
@@ -147,7 +157,8 @@ private slots:
         // keeps one (and the library with it) alive, and no callback comes afterwards.
         QFETCH(int, waitMs);
         g_calls = 0;
-        for (int i = 20; i < 50; ++i) {
+        for (int i = 20; i < 50; ++i)
+        {
             const std::string ip = m_sim.device(size_t(i))->ip();
             ConnectParam p{};
             p.ip = ip.c_str();
@@ -173,7 +184,8 @@ private slots:
         // Stops race with the status callbacks; each stop returns only when no callback of
         // that session runs any more.
         std::string ip = m_sim.device(1)->ip();
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < 20; ++round)
+        {
             g_calls = 0;
             ConnectParam p{};
             p.ip = ip.c_str();

@@ -9,12 +9,14 @@
 #include "ZOVad.h"
 #include "ZovadTestUtil.h"
 
-namespace {
+namespace
+{
 bool g_inNamespace = false;
 std::string g_why;
-}
+} // namespace
 
-class TestZovadNetns : public QObject {
+class TestZovadNetns : public QObject
+{
     Q_OBJECT
 private slots:
     void searchByBroadcastAndMulticast()
@@ -44,7 +46,8 @@ private slots:
             QCOMPARE(int(rec.records.size()), 30); // once each, though every path answered
         }
         bool broadcast = false, multicast = false;
-        for (const auto& line : sim.device(7)->requestLog()) {
+        for (const auto& line : sim.device(7)->requestLog())
+        {
             broadcast |= line == "zovad probe broadcast";
             multicast |= line == "zovad probe multicast";
         }
@@ -57,12 +60,15 @@ private slots:
 int main(int argc, char** argv)
 {
     // Before any thread exists: a namespace of our own with lo up and a multicast route.
-    if (unshare(CLONE_NEWNET) == 0) {
+    if (unshare(CLONE_NEWNET) == 0)
+    {
         g_inNamespace = std::system("ip link set lo up && ip link set lo multicast on && "
                                     "ip route add 224.0.0.0/4 dev lo") == 0;
         if (!g_inNamespace)
             g_why = "could not set up lo";
-    } else {
+    }
+    else
+    {
         g_why = std::strerror(errno);
     }
     QCoreApplication app(argc, argv);

@@ -7,7 +7,8 @@
 
 #include "ProtocolSide.h"
 
-struct SideSelection {
+struct SideSelection
+{
     bool zovad = true;
     bool onvif = true;
     bool multidev = true;

@@ -14,7 +14,8 @@
 #include "SideRegistry.h"
 #include "SimFleet.h"
 
-namespace {
+namespace
+{
 
 void Usage()
 {
@@ -55,39 +56,67 @@ int main(int argc, char** argv)
     SideSelection sides;
     int controlPort = 0;
     std::string stateFile;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i)
+    {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         const char* v = nullptr;
         int n = 0;
-        if (a == "--help" || a == "-h") {
+        if (a == "--help" || a == "-h")
+        {
             Usage();
             return 0;
-        } else if (a == "--count" && (v = next()) && ParseInt(v, 0, 5000, n)) {
+        }
+        else if (a == "--count" && (v = next()) && ParseInt(v, 0, 5000, n))
+        {
             options.count = n;
-        } else if (a == "--base-ip" && (v = next())) {
+        }
+        else if (a == "--base-ip" && (v = next()))
+        {
             options.baseIp = v;
-        } else if (a == "--fleet" && (v = next())) {
+        }
+        else if (a == "--fleet" && (v = next()))
+        {
             options.fleetFile = v;
-        } else if (a == "--password" && (v = next())) {
+        }
+        else if (a == "--password" && (v = next()))
+        {
             options.password = v;
-        } else if (a == "--not-activated-every" && (v = next()) && ParseInt(v, 0, 5000, n)) {
+        }
+        else if (a == "--not-activated-every" && (v = next()) && ParseInt(v, 0, 5000, n))
+        {
             options.notActivatedEvery = n;
-        } else if (a == "--zovad-port" && (v = next()) && ParseInt(v, 1, 65535, n)) {
+        }
+        else if (a == "--zovad-port" && (v = next()) && ParseInt(v, 1, 65535, n))
+        {
             options.zovadPort = uint16_t(n);
-        } else if (a == "--control" && (v = next()) && ParseInt(v, -1, 65535, n)) {
+        }
+        else if (a == "--control" && (v = next()) && ParseInt(v, -1, 65535, n))
+        {
             controlPort = n;
-        } else if (a == "--state-file" && (v = next())) {
+        }
+        else if (a == "--state-file" && (v = next()))
+        {
             stateFile = v;
-        } else if (a == "--no-zovad") {
+        }
+        else if (a == "--no-zovad")
+        {
             sides.zovad = false;
-        } else if (a == "--no-onvif") {
+        }
+        else if (a == "--no-onvif")
+        {
             sides.onvif = false;
-        } else if (a == "--no-multidev") {
+        }
+        else if (a == "--no-multidev")
+        {
             sides.multidev = false;
-        } else if (a == "--no-http") {
+        }
+        else if (a == "--no-http")
+        {
             sides.http = false;
-        } else {
+        }
+        else
+        {
             std::cerr << "devsim: bad argument " << a << "\n";
             Usage();
             return 2;
@@ -107,13 +136,16 @@ int main(int argc, char** argv)
 
     SimFleet fleet;
     std::string error;
-    if (!fleet.load(options, error)) {
+    if (!fleet.load(options, error))
+    {
         std::cerr << "devsim: " << error << "\n";
         return 1;
     }
     auto running = MakeSides(sides);
-    for (auto& side : running) {
-        if (!side->start(fleet, error)) {
+    for (auto& side : running)
+    {
+        if (!side->start(fleet, error))
+        {
             std::cerr << "devsim: " << side->name() << ": " << error << "\n";
             for (auto& s : running)
                 s->stop();
@@ -121,7 +153,8 @@ int main(int argc, char** argv)
         }
     }
     ControlServer control(fleet);
-    if (controlPort >= 0 && !control.start(uint16_t(controlPort), error)) {
+    if (controlPort >= 0 && !control.start(uint16_t(controlPort), error))
+    {
         std::cerr << "devsim: " << error << "\n";
         return 1;
     }
@@ -136,10 +169,12 @@ int main(int argc, char** argv)
         std::cout << ", control 127.0.0.1:" << control.port();
     std::cout << std::endl;
 
-    for (;;) {
+    for (;;)
+    {
         int sig = 0;
         sigwait(&set, &sig);
-        if (sig == SIGUSR1) {
+        if (sig == SIGUSR1)
+        {
             if (!stateFile.empty())
                 WriteState(fleet, stateFile);
             continue;

@@ -15,7 +15,8 @@
 
 #include "SimFleet.h"
 
-namespace {
+namespace
+{
 
 std::string Compact(const Json::Value& v)
 {
@@ -28,12 +29,16 @@ std::string Compact(const Json::Value& v)
 
 ControlServer::ControlServer(SimFleet& fleet) : m_fleet(fleet) {}
 
-ControlServer::~ControlServer() { stop(); }
+ControlServer::~ControlServer()
+{
+    stop();
+}
 
 bool ControlServer::start(uint16_t port, std::string& error)
 {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0) {
+    if (m_listenFd < 0)
+    {
         error = std::strerror(errno);
         return false;
     }
@@ -43,8 +48,8 @@ bool ControlServer::start(uint16_t port, std::string& error)
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
-        || ::listen(m_listenFd, 16) != 0) {
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_listenFd, 16) != 0)
+    {
         error = std::string("control socket: ") + std::strerror(errno);
         ::close(m_listenFd);
         m_listenFd = -1;
@@ -70,7 +75,8 @@ void ControlServer::stop()
         std::lock_guard<std::mutex> lock(m_mutex);
         clients.swap(m_clients);
     }
-    for (auto& c : clients) {
+    for (auto& c : clients)
+    {
         ::shutdown(c.first, SHUT_RDWR);
         c.second.join();
         ::close(c.first);
@@ -79,7 +85,8 @@ void ControlServer::stop()
 
 void ControlServer::acceptLoop()
 {
-    while (m_running) {
+    while (m_running)
+    {
         pollfd p{m_listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
@@ -95,7 +102,8 @@ void ControlServer::serve(int fd)
 {
     std::string buffer;
     char chunk[4096];
-    while (m_running) {
+    while (m_running)
+    {
         ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
         if (n <= 0)
             return;
@@ -103,14 +111,16 @@ void ControlServer::serve(int fd)
         if (buffer.size() > 65536)
             return; // no command is that long
         size_t pos;
-        while ((pos = buffer.find('\n')) != std::string::npos) {
+        while ((pos = buffer.find('\n')) != std::string::npos)
+        {
             std::string line = buffer.substr(0, pos);
             buffer.erase(0, pos + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             std::string reply = handle(line) + "\n";
             size_t off = 0;
-            while (off < reply.size()) {
+            while (off < reply.size())
+            {
                 ssize_t w = ::send(fd, reply.data() + off, reply.size() - off, MSG_NOSIGNAL);
                 if (w <= 0)
                     return;
@@ -131,9 +141,11 @@ std::string ControlServer::handle(const std::string& line)
         return std::to_string(m_fleet.size());
     if (cmd == "dump")
         return Compact(m_fleet.toJson());
-    if (cmd == "list") {
+    if (cmd == "list")
+    {
         Json::Value v(Json::arrayValue);
-        for (const auto& d : m_fleet.devices()) {
+        for (const auto& d : m_fleet.devices())
+        {
             SimDeviceState s = d->snapshot();
             Json::Value e(Json::arrayValue);
             e.append(s.ip);
@@ -151,13 +163,15 @@ std::string ControlServer::handle(const std::string& line)
         return "ERR no such device";
     if (cmd == "get")
         return Compact(device->toJson());
-    if (cmd == "log") {
+    if (cmd == "log")
+    {
         Json::Value v(Json::arrayValue);
         for (const auto& e : device->requestLog())
             v.append(e);
         return Compact(v);
     }
-    if (cmd == "event") {
+    if (cmd == "event")
+    {
         std::string event;
         std::getline(in >> std::ws, event);
         if (event.empty())

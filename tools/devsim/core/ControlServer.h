@@ -14,7 +14,8 @@
 
 class SimFleet;
 
-class ControlServer {
+class ControlServer
+{
 public:
     explicit ControlServer(SimFleet& fleet);
     ~ControlServer();

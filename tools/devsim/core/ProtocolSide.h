@@ -5,7 +5,8 @@
 
 class SimFleet;
 
-class ProtocolSide {
+class ProtocolSide
+{
 public:
     virtual ~ProtocolSide() = default;
     virtual const char* name() const = 0;

@@ -54,7 +54,8 @@ bool SimDevice::loginAttempt(bool credentialsOk)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_state.locked)
         return false;
-    if (credentialsOk) {
+    if (credentialsOk)
+    {
         m_state.failedLogins = 0;
         return true;
     }
@@ -67,8 +68,8 @@ bool SimDevice::loginAttempt(bool credentialsOk)
 void SimDevice::startReboot()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_rebootUntil = std::chrono::steady_clock::now()
-                    + std::chrono::milliseconds(m_state.faults.rebootWindowMs);
+    m_rebootUntil =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_state.faults.rebootWindowMs);
     auto& count = m_state.ops["reboots"];
     count = std::to_string(count.empty() ? 1 : std::stoi(count) + 1);
 }
@@ -154,7 +155,8 @@ Json::Value SimDevice::toJson() const
     return v;
 }
 
-namespace {
+namespace
+{
 
 bool Take(const Json::Value& v, std::string& out)
 {
@@ -196,46 +198,84 @@ bool SimDevice::applyJson(const std::string& key, const Json::Value& value, std:
     SimDeviceState& s = m_state;
     bool ok = false;
     bool known = true;
-    if (key == "netmask") ok = Take(value, s.netmask);
-    else if (key == "gateway") ok = Take(value, s.gateway);
-    else if (key == "dns1") ok = Take(value, s.dns1);
-    else if (key == "dns2") ok = Take(value, s.dns2);
-    else if (key == "net_mode") ok = Take(value, s.netMode);
-    else if (key == "media_port") ok = Take(value, s.mediaPort);
-    else if (key == "web_port") ok = Take(value, s.webPort);
-    else if (key == "https_port") ok = Take(value, s.httpsPort);
-    else if (key == "rtsp_port") ok = Take(value, s.rtspPort);
-    else if (key == "dev_id") ok = Take(value, s.devId);
-    else if (key == "model") ok = Take(value, s.model);
-    else if (key == "dev_type") ok = Take(value, s.devTypeText);
-    else if (key == "dev_type_code") ok = Take(value, s.devTypeCode);
-    else if (key == "software_version") ok = Take(value, s.softwareVersion);
-    else if (key == "manufacturer") ok = Take(value, s.manufacturer);
-    else if (key == "channels") ok = Take(value, s.channels);
-    else if (key == "name") ok = Take(value, s.name);
-    else if (key == "device_class") ok = Take(value, s.deviceClass);
-    else if (key == "activated") ok = Take(value, s.activated);
-    else if (key == "user") ok = Take(value, s.user);
-    else if (key == "password") ok = Take(value, s.password);
-    else if (key == "zovad") ok = Take(value, s.zovad);
-    else if (key == "onvif") ok = Take(value, s.onvif);
-    else if (key == "multidev") ok = Take(value, s.multidev);
-    else if (key == "http") ok = Take(value, s.http);
-    else if (key == "https") ok = Take(value, s.https);
-    else if (key == "locked") ok = Take(value, s.locked);
-    else if (key == "failed_logins") ok = Take(value, s.failedLogins);
-    else if (key == "silence") ok = Take(value, s.faults.silence);
-    else if (key == "delay_ms") ok = Take(value, s.faults.delayMs);
-    else if (key == "drop_mid_reply") ok = Take(value, s.faults.dropMidReply);
-    else if (key == "malformed_reply") ok = Take(value, s.faults.malformedReply);
-    else if (key == "wrong_kinds") ok = Take(value, s.faults.wrongKinds);
-    else if (key == "lockout_after") ok = Take(value, s.faults.lockoutAfter);
-    else if (key == "reboot_window_ms") ok = Take(value, s.faults.rebootWindowMs);
-    else if (key == "clock_skew_s") ok = Take(value, s.faults.clockSkewS);
-    else if (key.compare(0, 3, "op.") == 0 && value.isString()) {
+    if (key == "netmask")
+        ok = Take(value, s.netmask);
+    else if (key == "gateway")
+        ok = Take(value, s.gateway);
+    else if (key == "dns1")
+        ok = Take(value, s.dns1);
+    else if (key == "dns2")
+        ok = Take(value, s.dns2);
+    else if (key == "net_mode")
+        ok = Take(value, s.netMode);
+    else if (key == "media_port")
+        ok = Take(value, s.mediaPort);
+    else if (key == "web_port")
+        ok = Take(value, s.webPort);
+    else if (key == "https_port")
+        ok = Take(value, s.httpsPort);
+    else if (key == "rtsp_port")
+        ok = Take(value, s.rtspPort);
+    else if (key == "dev_id")
+        ok = Take(value, s.devId);
+    else if (key == "model")
+        ok = Take(value, s.model);
+    else if (key == "dev_type")
+        ok = Take(value, s.devTypeText);
+    else if (key == "dev_type_code")
+        ok = Take(value, s.devTypeCode);
+    else if (key == "software_version")
+        ok = Take(value, s.softwareVersion);
+    else if (key == "manufacturer")
+        ok = Take(value, s.manufacturer);
+    else if (key == "channels")
+        ok = Take(value, s.channels);
+    else if (key == "name")
+        ok = Take(value, s.name);
+    else if (key == "device_class")
+        ok = Take(value, s.deviceClass);
+    else if (key == "activated")
+        ok = Take(value, s.activated);
+    else if (key == "user")
+        ok = Take(value, s.user);
+    else if (key == "password")
+        ok = Take(value, s.password);
+    else if (key == "zovad")
+        ok = Take(value, s.zovad);
+    else if (key == "onvif")
+        ok = Take(value, s.onvif);
+    else if (key == "multidev")
+        ok = Take(value, s.multidev);
+    else if (key == "http")
+        ok = Take(value, s.http);
+    else if (key == "https")
+        ok = Take(value, s.https);
+    else if (key == "locked")
+        ok = Take(value, s.locked);
+    else if (key == "failed_logins")
+        ok = Take(value, s.failedLogins);
+    else if (key == "silence")
+        ok = Take(value, s.faults.silence);
+    else if (key == "delay_ms")
+        ok = Take(value, s.faults.delayMs);
+    else if (key == "drop_mid_reply")
+        ok = Take(value, s.faults.dropMidReply);
+    else if (key == "malformed_reply")
+        ok = Take(value, s.faults.malformedReply);
+    else if (key == "wrong_kinds")
+        ok = Take(value, s.faults.wrongKinds);
+    else if (key == "lockout_after")
+        ok = Take(value, s.faults.lockoutAfter);
+    else if (key == "reboot_window_ms")
+        ok = Take(value, s.faults.rebootWindowMs);
+    else if (key == "clock_skew_s")
+        ok = Take(value, s.faults.clockSkewS);
+    else if (key.compare(0, 3, "op.") == 0 && value.isString())
+    {
         s.ops[key.substr(3)] = value.asString();
         ok = true;
-    } else
+    }
+    else
         known = false;
     if (!known)
         error = "unknown key " + key;

@@ -13,7 +13,8 @@
 #include <json/value.h>
 
 // Faults a test can switch on per device.
-struct SimFaults {
+struct SimFaults
+{
     bool silence = false;        // answer nothing at all
     int delayMs = 0;             // wait before every reply
     bool dropMidReply = false;   // send half a reply, then close
@@ -24,7 +25,8 @@ struct SimFaults {
     int clockSkewS = 0;          // device clock offset against the host
 };
 
-struct SimDeviceState {
+struct SimDeviceState
+{
     // identity and network
     std::string ip;  // 127.x.y.z
     std::string mac; // "02:5A:00:00:00:01"
@@ -61,7 +63,8 @@ struct SimDeviceState {
     std::map<std::string, std::string> ops;
 };
 
-class SimDevice {
+class SimDevice
+{
 public:
     explicit SimDevice(SimDeviceState initial);
 

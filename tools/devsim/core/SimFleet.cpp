@@ -9,7 +9,8 @@
 
 #include <json/reader.h>
 
-namespace {
+namespace
+{
 
 std::string Lower(std::string s)
 {
@@ -25,14 +26,17 @@ bool IsLoopback(const std::string& ip)
 
 bool ApplyObject(SimDevice& device, const Json::Value& obj, std::string& error)
 {
-    if (!obj.isObject()) {
+    if (!obj.isObject())
+    {
         error = "expected an object";
         return false;
     }
-    for (const auto& key : obj.getMemberNames()) {
+    for (const auto& key : obj.getMemberNames())
+    {
         if (key == "ip" || key == "mac")
             continue;
-        if (key == "faults" && obj[key].isObject()) {
+        if (key == "faults" && obj[key].isObject())
+        {
             if (!ApplyObject(device, obj[key], error))
                 return false;
             continue;
@@ -51,7 +55,8 @@ std::string SimFleet::AddressAt(const std::string& base, int n)
     if (inet_pton(AF_INET, base.c_str(), &a) != 1)
         return {};
     uint32_t v = ntohl(a.s_addr);
-    for (int i = 0; i <= n; ++i) {
+    for (int i = 0; i <= n; ++i)
+    {
         if (i > 0)
             ++v;
         while ((v & 0xFF) == 0 || (v & 0xFF) == 0xFF)
@@ -89,15 +94,18 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
 {
     m_options = options;
     Json::Value file(Json::objectValue);
-    if (!options.fleetFile.empty()) {
+    if (!options.fleetFile.empty())
+    {
         std::ifstream in(options.fleetFile);
-        if (!in) {
+        if (!in)
+        {
             error = "cannot open fleet file " + options.fleetFile;
             return false;
         }
         Json::CharReaderBuilder builder;
         std::string errs;
-        if (!Json::parseFromStream(builder, in, &file, &errs) || !file.isObject()) {
+        if (!Json::parseFromStream(builder, in, &file, &errs) || !file.isObject())
+        {
             error = "fleet file is not a JSON object: " + errs;
             return false;
         }
@@ -109,13 +117,15 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
     int count = options.count > 0 ? options.count : file.get("count", 0).asInt();
     int notActivatedEvery = options.notActivatedEvery > 0 ? options.notActivatedEvery
                                                           : file.get("not_activated_every", 0).asInt();
-    if (count < 0 || count > 5000) {
+    if (count < 0 || count > 5000)
+    {
         error = "device count must be 0-5000";
         return false;
     }
 
     int index = 0;
-    auto makeState = [&](const std::string& ip, const std::string& mac) {
+    auto makeState = [&](const std::string& ip, const std::string& mac)
+    {
         SimDeviceState s;
         s.ip = ip;
         s.mac = mac;
@@ -133,18 +143,22 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
     };
 
     const Json::Value listed = file.get("devices", Json::Value(Json::arrayValue));
-    if (!listed.isArray()) {
+    if (!listed.isArray())
+    {
         error = "\"devices\" must be an array";
         return false;
     }
-    for (const auto& entry : listed) {
-        if (!entry.isObject()) {
+    for (const auto& entry : listed)
+    {
+        if (!entry.isObject())
+        {
             error = "device entries must be objects";
             return false;
         }
         std::string ip = entry.get("ip", AddressAt(base, count + index)).asString();
         std::string mac = entry.get("mac", MacAt(index + 1)).asString();
-        if (!IsLoopback(ip)) {
+        if (!IsLoopback(ip))
+        {
             error = "device address must be in 127/8: " + ip;
             return false;
         }
@@ -160,9 +174,11 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
         if (!ApplyObject(probe, defaults, error))
             return false;
     }
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
+    {
         std::string ip = AddressAt(base, i);
-        if (ip.empty()) {
+        if (ip.empty())
+        {
             error = "address plan leaves 127/8";
             return false;
         }
@@ -175,7 +191,8 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
         ++index;
     }
     std::lock_guard<std::mutex> lock(m_indexMutex);
-    if (m_byIp.size() != m_devices.size() || m_byMac.size() != m_devices.size()) {
+    if (m_byIp.size() != m_devices.size() || m_byMac.size() != m_devices.size())
+    {
         error = "fleet has duplicate addresses or MACs";
         return false;
     }
@@ -215,13 +232,15 @@ std::shared_ptr<SimDevice> SimFleet::find(const std::string& key) const
 bool SimFleet::changeIp(const std::shared_ptr<SimDevice>& device, const std::string& newIp,
                         std::string& error)
 {
-    if (!IsLoopback(newIp)) {
+    if (!IsLoopback(newIp))
+    {
         error = "address must stay in 127/8";
         return false;
     }
     std::lock_guard<std::mutex> lock(m_indexMutex);
     auto it = m_byIp.find(newIp);
-    if (it != m_byIp.end() && it->second != device) {
+    if (it != m_byIp.end() && it->second != device)
+    {
         error = "address in use";
         return false;
     }

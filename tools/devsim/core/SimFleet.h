@@ -11,7 +11,8 @@
 
 #include "SimDevice.h"
 
-struct SimFleetOptions {
+struct SimFleetOptions
+{
     int count = 0;                    // generated devices (after those of the fleet file)
     std::string baseIp = "127.0.1.1"; // first generated address
     std::string fleetFile;            // JSON fleet file, optional
@@ -20,7 +21,8 @@ struct SimFleetOptions {
     uint16_t zovadPort = 35601;       // private-protocol discovery port
 };
 
-class SimFleet {
+class SimFleet
+{
 public:
     // Loads the fleet file and generates the devices; false with an error text on failure.
     bool load(const SimFleetOptions& options, std::string& error);
@@ -36,8 +38,7 @@ public:
     std::shared_ptr<SimDevice> find(const std::string& key) const;
 
     // Moves a device to a new address and keeps the index right.
-    bool changeIp(const std::shared_ptr<SimDevice>& device, const std::string& newIp,
-                  std::string& error);
+    bool changeIp(const std::shared_ptr<SimDevice>& device, const std::string& newIp, std::string& error);
 
     Json::Value toJson() const;
 

@@ -4,19 +4,26 @@
 #include <map>
 #include <string>
 
-struct SimWebRequest {
+struct SimWebRequest
+{
     std::string method;
-    std::string path;    // request target as sent, e.g. "/onvif/device_service"
-    std::string version; // "HTTP/1.1"
+    std::string path;                           // request target as sent, e.g. "/onvif/device_service"
+    std::string version;                        // "HTTP/1.1"
     std::map<std::string, std::string> headers; // lower-case names
     std::string body;
     bool https = false; // arrived on the TLS listener
 };
 
-struct SimWebReply {
+struct SimWebReply
+{
     // Hold: keep the connection open and say nothing (the client's time-out ends it).
     // Drop: close the connection without a reply.
-    enum class Action { Send, Hold, Drop };
+    enum class Action
+    {
+        Send,
+        Hold,
+        Drop
+    };
     Action action = Action::Send;
     int status = 200;
     std::string contentType;

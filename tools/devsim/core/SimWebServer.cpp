@@ -8,7 +8,8 @@
 #include "SimDevice.h"
 #include "SimFleet.h"
 
-namespace {
+namespace
+{
 
 using asio::ip::tcp;
 
@@ -21,16 +22,26 @@ std::map<const SimFleet*, std::weak_ptr<SimWebServer>> g_registry;
 
 const char* Reason(int status)
 {
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 500: return "Internal Server Error";
-    default: return "Error";
+    switch (status)
+    {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Error";
     }
 }
 
@@ -60,9 +71,11 @@ bool ParseHead(const std::string& head, SimWebRequest& req, size_t& contentLengt
     req.path = line.substr(sp1 + 1, sp2 - sp1 - 1);
     req.version = Trim(line.substr(sp2 + 1));
     contentLength = 0;
-    while (pos != std::string::npos && pos + 2 < head.size()) {
+    while (pos != std::string::npos && pos + 2 < head.size())
+    {
         const size_t next = head.find("\r\n", pos + 2);
-        const std::string h = head.substr(pos + 2, (next == std::string::npos ? head.size() : next) - pos - 2);
+        const std::string h =
+            head.substr(pos + 2, (next == std::string::npos ? head.size() : next) - pos - 2);
         pos = next;
         const size_t colon = h.find(':');
         if (colon == std::string::npos)
@@ -70,9 +83,10 @@ bool ParseHead(const std::string& head, SimWebRequest& req, size_t& contentLengt
         req.headers[Lower(Trim(h.substr(0, colon)))] = Trim(h.substr(colon + 1));
     }
     auto it = req.headers.find("content-length");
-    if (it != req.headers.end()) {
-        if (it->second.empty() || it->second.size() > 12
-            || it->second.find_first_not_of("0123456789") != std::string::npos)
+    if (it != req.headers.end())
+    {
+        if (it->second.empty() || it->second.size() > 12 ||
+            it->second.find_first_not_of("0123456789") != std::string::npos)
             return false;
         contentLength = std::stoull(it->second);
     }
@@ -110,10 +124,11 @@ SimWebReply Plain(int status, const std::string& body)
 using TlsStream = asio::ssl::stream<tcp::socket>;
 
 // One connection, plain or TLS: requests one after the other, each answered as its mount says.
-template <class Stream>
-class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>>
+{
 public:
-    Connection(std::unique_ptr<Stream> stream, SimWebServer& server, std::shared_ptr<SimDevice> device, bool tls)
+    Connection(std::unique_ptr<Stream> stream, SimWebServer& server, std::shared_ptr<SimDevice> device,
+               bool tls)
         : m_stream(std::move(stream)), m_server(server), m_device(std::move(device)), m_tls(tls),
           m_timer(m_stream->get_executor())
     {
@@ -121,13 +136,18 @@ public:
 
     void run()
     {
-        if constexpr (std::is_same_v<Stream, TlsStream>) {
+        if constexpr (std::is_same_v<Stream, TlsStream>)
+        {
             auto self = this->shared_from_this();
-            m_stream->async_handshake(asio::ssl::stream_base::server, [self](const asio::error_code& ec) {
-                if (!ec)
-                    self->readHead();
-            });
-        } else {
+            m_stream->async_handshake(asio::ssl::stream_base::server,
+                                      [self](const asio::error_code& ec)
+                                      {
+                                          if (!ec)
+                                              self->readHead();
+                                      });
+        }
+        else
+        {
             firstBytes();
         }
     }
@@ -139,24 +159,29 @@ private:
     {
         auto self = this->shared_from_this();
         auto chunk = std::make_shared<std::array<char, 4096>>();
-        m_stream->async_read_some(asio::buffer(*chunk), [self, chunk](const asio::error_code& ec, size_t n) {
-            if (ec || n == 0)
-                return;
-            if ((*chunk)[0] == 0x16) {
-                self->fail(400);
-                return;
-            }
-            self->m_in.assign(chunk->data(), n);
-            self->readHead();
-        });
+        m_stream->async_read_some(asio::buffer(*chunk),
+                                  [self, chunk](const asio::error_code& ec, size_t n)
+                                  {
+                                      if (ec || n == 0)
+                                          return;
+                                      if ((*chunk)[0] == 0x16)
+                                      {
+                                          self->fail(400);
+                                          return;
+                                      }
+                                      self->m_in.assign(chunk->data(), n);
+                                      self->readHead();
+                                  });
     }
 
     void readHead()
     {
         auto self = this->shared_from_this();
         asio::async_read_until(*m_stream, asio::dynamic_buffer(m_in, kMaxHeader), "\r\n\r\n",
-                               [self](const asio::error_code& ec, size_t n) {
-                                   if (ec) {
+                               [self](const asio::error_code& ec, size_t n)
+                               {
+                                   if (ec)
+                                   {
                                        if (ec == asio::error::not_found)
                                            self->fail(400);
                                        return;
@@ -170,12 +195,14 @@ private:
         m_request = SimWebRequest();
         m_request.https = m_tls;
         size_t length = 0;
-        if (!ParseHead(m_in.substr(0, n), m_request, length)) {
+        if (!ParseHead(m_in.substr(0, n), m_request, length))
+        {
             fail(400);
             return;
         }
         m_in.erase(0, n);
-        if (length > kMaxBody) {
+        if (length > kMaxBody)
+        {
             fail(413);
             return;
         }
@@ -183,13 +210,15 @@ private:
         const size_t have = std::min(length, m_in.size());
         m_request.body = m_in.substr(0, have);
         m_in.erase(0, have);
-        if (have == length) {
+        if (have == length)
+        {
             onRequest();
             return;
         }
         m_request.body.resize(length);
         asio::async_read(*m_stream, asio::buffer(&m_request.body[have], length - have),
-                         [self](const asio::error_code& ec, size_t) {
+                         [self](const asio::error_code& ec, size_t)
+                         {
                              if (!ec)
                                  self->onRequest();
                          });
@@ -198,11 +227,13 @@ private:
     void onRequest()
     {
         SimWebReply r = m_server.serve(m_device, m_request);
-        if (r.action == SimWebReply::Action::Hold) {
+        if (r.action == SimWebReply::Action::Hold)
+        {
             hold();
             return;
         }
-        if (r.action == SimWebReply::Action::Drop) {
+        if (r.action == SimWebReply::Action::Drop)
+        {
             shutdown();
             return;
         }
@@ -212,22 +243,31 @@ private:
         if (cut)
             text->resize(text->size() - r.body.size() / 2);
         auto self = this->shared_from_this();
-        auto send = [self, text, cut, keepAlive] {
-            asio::async_write(*self->m_stream, asio::buffer(*text), [self, text, cut, keepAlive](const asio::error_code& ec, size_t) {
-                if (ec || cut || !keepAlive) {
-                    self->shutdown();
-                    return;
-                }
-                self->readHead();
-            });
+        auto send = [self, text, cut, keepAlive]
+        {
+            asio::async_write(*self->m_stream, asio::buffer(*text),
+                              [self, text, cut, keepAlive](const asio::error_code& ec, size_t)
+                              {
+                                  if (ec || cut || !keepAlive)
+                                  {
+                                      self->shutdown();
+                                      return;
+                                  }
+                                  self->readHead();
+                              });
         };
-        if (r.delayMs > 0) {
+        if (r.delayMs > 0)
+        {
             m_timer.expires_after(std::chrono::milliseconds(r.delayMs));
-            m_timer.async_wait([send](const asio::error_code& ec) {
-                if (!ec)
-                    send();
-            });
-        } else {
+            m_timer.async_wait(
+                [send](const asio::error_code& ec)
+                {
+                    if (!ec)
+                        send();
+                });
+        }
+        else
+        {
             send();
         }
     }
@@ -239,9 +279,8 @@ private:
         SimWebReply r;
         r.status = status;
         auto text = std::make_shared<std::string>(Render(r, false));
-        asio::async_write(*m_stream, asio::buffer(*text), [self, text](const asio::error_code&, size_t) {
-            self->shutdown();
-        });
+        asio::async_write(*m_stream, asio::buffer(*text),
+                          [self, text](const asio::error_code&, size_t) { self->shutdown(); });
     }
 
     // Keeps the connection open without answering until the peer closes it.
@@ -249,10 +288,12 @@ private:
     {
         auto self = this->shared_from_this();
         auto sink = std::make_shared<std::array<char, 4096>>();
-        m_stream->async_read_some(asio::buffer(*sink), [self, sink](const asio::error_code& ec, size_t) {
-            if (!ec)
-                self->hold();
-        });
+        m_stream->async_read_some(asio::buffer(*sink),
+                                  [self, sink](const asio::error_code& ec, size_t)
+                                  {
+                                      if (!ec)
+                                          self->hold();
+                                  });
     }
 
     void shutdown()
@@ -281,7 +322,8 @@ private:
 
 } // namespace
 
-struct SimWebServer::Listener {
+struct SimWebServer::Listener
+{
     explicit Listener(asio::io_context& io) : strand(asio::make_strand(io)), acceptor(strand) {}
     std::shared_ptr<SimDevice> device;
     bool tls = false;
@@ -289,7 +331,8 @@ struct SimWebServer::Listener {
     tcp::acceptor acceptor;
 };
 
-struct SimWebServer::MountEntry {
+struct SimWebServer::MountEntry
+{
     int id = 0;
     Mount mount;
     std::mutex mutex;
@@ -303,7 +346,8 @@ std::shared_ptr<SimWebServer> SimWebServer::ForFleet(SimFleet& fleet)
     std::lock_guard<std::mutex> lock(g_registryMutex);
     std::weak_ptr<SimWebServer>& slot = g_registry[&fleet];
     std::shared_ptr<SimWebServer> server = slot.lock();
-    if (!server) {
+    if (!server)
+    {
         server.reset(new SimWebServer(fleet));
         slot = server;
     }
@@ -340,7 +384,8 @@ int SimWebServer::mount(Mount m, std::string& error)
         entry->id = m_nextId++;
         m_mounts.push_back(entry);
     }
-    if (!reconcile(error)) {
+    if (!reconcile(error))
+    {
         unmount(entry->id);
         return 0;
     }
@@ -383,16 +428,19 @@ std::vector<std::shared_ptr<SimWebServer::MountEntry>> SimWebServer::mounts()
 bool SimWebServer::reconcile(std::string& error)
 {
     const auto all = mounts();
-    struct Want {
+    struct Want
+    {
         std::shared_ptr<SimDevice> device;
         int port;
         bool tls;
     };
     std::map<std::string, Want> wanted;
-    for (const auto& device : m_fleet.devices()) {
+    for (const auto& device : m_fleet.devices())
+    {
         const SimDeviceState s = device->snapshot();
         bool plain = false, tls = false;
-        for (const auto& e : all) {
+        for (const auto& e : all)
+        {
             plain = plain || (e->mount.plain && e->mount.plain(s));
             tls = tls || (e->mount.tls && e->mount.tlsContext && e->mount.tls(s));
         }
@@ -403,20 +451,25 @@ bool SimWebServer::reconcile(std::string& error)
     }
 
     std::lock_guard<std::mutex> lock(m_listenMutex);
-    for (auto it = m_listeners.begin(); it != m_listeners.end();) {
-        if (wanted.count(it->first)) {
+    for (auto it = m_listeners.begin(); it != m_listeners.end();)
+    {
+        if (wanted.count(it->first))
+        {
             ++it;
             continue;
         }
         std::shared_ptr<Listener> l = it->second;
-        asio::post(l->strand, [l] {
-            asio::error_code ignored;
-            l->acceptor.close(ignored);
-        });
+        asio::post(l->strand,
+                   [l]
+                   {
+                       asio::error_code ignored;
+                       l->acceptor.close(ignored);
+                   });
         it = m_listeners.erase(it);
     }
     bool ok = true;
-    for (const auto& w : wanted) {
+    for (const auto& w : wanted)
+    {
         if (m_listeners.count(w.first))
             continue;
         auto l = std::make_shared<Listener>(m_io);
@@ -432,7 +485,8 @@ bool SimWebServer::reconcile(std::string& error)
             l->acceptor.bind(tcp::endpoint(address, static_cast<unsigned short>(w.second.port)), ec);
         if (!ec)
             l->acceptor.listen(1024, ec);
-        if (ec) {
+        if (ec)
+        {
             if (ok)
                 error = "cannot listen on " + w.first.substr(0, w.first.rfind(':')) + ": " + ec.message();
             ok = false;
@@ -447,12 +501,14 @@ bool SimWebServer::reconcile(std::string& error)
 void SimWebServer::scheduleReconcile()
 {
     m_timer.expires_after(std::chrono::milliseconds(kReconcileMs));
-    m_timer.async_wait([this](const asio::error_code& ec) {
-        if (ec)
-            return;
-        refresh();
-        scheduleReconcile();
-    });
+    m_timer.async_wait(
+        [this](const asio::error_code& ec)
+        {
+            if (ec)
+                return;
+            refresh();
+            scheduleReconcile();
+        });
 }
 
 std::shared_ptr<asio::ssl::context> SimWebServer::tlsContextFor(const std::shared_ptr<SimDevice>& device)
@@ -466,26 +522,37 @@ std::shared_ptr<asio::ssl::context> SimWebServer::tlsContextFor(const std::share
 
 void SimWebServer::accept(const std::shared_ptr<Listener>& l)
 {
-    l->acceptor.async_accept(asio::make_strand(m_io), [this, l](const asio::error_code& ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted || !l->acceptor.is_open())
-            return;
-        if (!ec) {
-            if (l->device->rebooting()) {
-                asio::error_code ignored;
-                socket.close(ignored); // offline: refuse whatever comes in
-            } else if (l->tls) {
-                if (auto ctx = tlsContextFor(l->device)) {
-                    auto stream = std::make_unique<TlsStream>(std::move(socket), *ctx);
-                    std::make_shared<Connection<TlsStream>>(std::move(stream), *this, l->device, true)->run();
+    l->acceptor.async_accept(
+        asio::make_strand(m_io),
+        [this, l](const asio::error_code& ec, tcp::socket socket)
+        {
+            if (ec == asio::error::operation_aborted || !l->acceptor.is_open())
+                return;
+            if (!ec)
+            {
+                if (l->device->rebooting())
+                {
+                    asio::error_code ignored;
+                    socket.close(ignored); // offline: refuse whatever comes in
                 }
-            } else {
-                std::make_shared<Connection<tcp::socket>>(std::make_unique<tcp::socket>(std::move(socket)), *this,
-                                                         l->device, false)
-                    ->run();
+                else if (l->tls)
+                {
+                    if (auto ctx = tlsContextFor(l->device))
+                    {
+                        auto stream = std::make_unique<TlsStream>(std::move(socket), *ctx);
+                        std::make_shared<Connection<TlsStream>>(std::move(stream), *this, l->device, true)
+                            ->run();
+                    }
+                }
+                else
+                {
+                    std::make_shared<Connection<tcp::socket>>(
+                        std::make_unique<tcp::socket>(std::move(socket)), *this, l->device, false)
+                        ->run();
+                }
             }
-        }
-        accept(l);
-    });
+            accept(l);
+        });
 }
 
 SimWebReply SimWebServer::serve(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)
@@ -494,8 +561,8 @@ SimWebReply SimWebServer::serve(const std::shared_ptr<SimDevice>& device, const 
     {
         std::lock_guard<std::mutex> lock(m_mountMutex);
         for (const auto& e : m_mounts)
-            if (request.path.compare(0, e->mount.prefix.size(), e->mount.prefix) == 0
-                && (!entry || e->mount.prefix.size() > entry->mount.prefix.size()))
+            if (request.path.compare(0, e->mount.prefix.size(), e->mount.prefix) == 0 &&
+                (!entry || e->mount.prefix.size() > entry->mount.prefix.size()))
                 entry = e;
     }
     if (!entry)

@@ -27,9 +27,11 @@ class SimDevice;
 class SimFleet;
 struct SimDeviceState;
 
-class SimWebServer {
+class SimWebServer
+{
 public:
-    struct Mount {
+    struct Mount
+    {
         std::string prefix; // requests whose path starts with it (the longest match wins)
         // Whether the mount serves the device on its web port, and on its HTTPS port (may be
         // empty: plain only). A listener exists while any mount serves the device there.

@@ -5,7 +5,8 @@
 #include "SimDevice.h"
 #include "SimHttpDevice.h"
 
-namespace {
+namespace
+{
 
 bool TextOf(const Json::Value& obj, const char* key, std::string& out)
 {
@@ -21,7 +22,8 @@ HttpResponse Challenge(RouteContext& c)
     if (!TextOf(c.body["data"], "username", user) || user.empty() || user.size() > 63)
         return c.fail("fail", 400);
     SimHttpDevice::ChallengeData ch;
-    switch (c.http.challenge(user, ch)) {
+    switch (c.http.challenge(user, ch))
+    {
     case SimHttpDevice::LoginVerdict::Locked:
         return c.fail("locked", 403);
     case SimHttpDevice::LoginVerdict::Inactive:
@@ -43,10 +45,11 @@ HttpResponse Login(RouteContext& c)
 {
     const Json::Value& d = c.body["data"];
     std::string user, proofText, proof, cookie, token;
-    if (!TextOf(d, "username", user) || !TextOf(d, "proof", proofText) || !d["seq"].isInt64()
-        || !simcrypto::B64Decode(proofText, proof))
+    if (!TextOf(d, "username", user) || !TextOf(d, "proof", proofText) || !d["seq"].isInt64() ||
+        !simcrypto::B64Decode(proofText, proof))
         return c.fail("fail", 400);
-    switch (c.http.login(user, d["seq"].asInt64(), proof, cookie, token)) {
+    switch (c.http.login(user, d["seq"].asInt64(), proof, cookie, token))
+    {
     case SimHttpDevice::LoginVerdict::Ok:
         break;
     case SimHttpDevice::LoginVerdict::Locked:
@@ -81,12 +84,14 @@ HttpResponse TransKey(RouteContext& c)
     if (!c.body["data"].isObject() || !types.isArray())
         return c.fail("fail", 400);
     bool salt = false, pub = false;
-    for (const auto& t : types) {
+    for (const auto& t : types)
+    {
         salt |= t.isString() && t.asString() == "base_salt";
         pub |= t.isString() && t.asString() == "base_x_public";
     }
     Json::Value list(Json::arrayValue);
-    if (salt) {
+    if (salt)
+    {
         const SimHttpDevice::SaltKey k = c.http.issueSalt();
         Json::Value e(Json::objectValue);
         e["key"] = simcrypto::B64Encode(k.salt);
@@ -96,7 +101,8 @@ HttpResponse TransKey(RouteContext& c)
             e["seq"] = std::to_string(k.seq);
         list.append(e);
     }
-    if (pub) {
+    if (pub)
+    {
         const SimHttpDevice::PublicKey k = c.http.issuePublicKey();
         Json::Value e(Json::objectValue);
         e["key"] = simcrypto::B64Encode(k.pub);

@@ -23,17 +23,19 @@ class SimHttpDevice;
 // method, path, lower-case headers, body, https
 using HttpRequest = SimWebRequest;
 
-struct HttpResponse {
+struct HttpResponse
+{
     int status = 200;
     std::string body;
     std::string extraHeaders; // complete lines, each ending in \r\n
 };
 
-struct RouteContext {
+struct RouteContext
+{
     SimDevice& device;
     SimHttpDevice& http;
     const HttpRequest& request;
-    Json::Value body;        // the request body parsed (null when absent or not JSON)
+    Json::Value body; // the request body parsed (null when absent or not JSON)
     bool bodyParsed = false;
     bool wrongKinds = false; // the device's wrong_kinds fault: reply values of the wrong kind
 
@@ -43,14 +45,20 @@ struct RouteContext {
     HttpResponse fail(const std::string& result = "fail", int status = 200) const;
 };
 
-enum class RouteAccess { Open, Session };
+enum class RouteAccess
+{
+    Open,
+    Session
+};
 
 using RouteHandler = std::function<HttpResponse(RouteContext&)>;
 
-class RouteTable {
+class RouteTable
+{
 public:
     void add(const std::string& path, RouteAccess access, RouteHandler handler);
-    struct Route {
+    struct Route
+    {
         RouteAccess access;
         RouteHandler handler;
     };

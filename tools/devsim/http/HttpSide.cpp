@@ -11,12 +11,14 @@
 #include "SimTls.h"
 #include "SimWebServer.h"
 
-namespace {
+namespace
+{
 
 std::mutex g_caMutex;
 std::string g_caPem;
 
-class HttpSide : public ProtocolSide {
+class HttpSide : public ProtocolSide
+{
 public:
     ~HttpSide() override { stop(); }
     const char* name() const override { return "http"; }
@@ -25,7 +27,8 @@ public:
     {
         stop();
         m_tls = std::make_unique<SimTls>();
-        if (!m_tls->ready()) {
+        if (!m_tls->ready())
+        {
             error = "http: cannot make the test CA";
             return false;
         }
@@ -33,10 +36,12 @@ public:
             std::lock_guard<std::mutex> lock(g_caMutex);
             g_caPem = m_tls->caPem();
         }
-        if (const char* path = std::getenv("DEVSIM_CA_FILE"); path && *path) {
+        if (const char* path = std::getenv("DEVSIM_CA_FILE"); path && *path)
+        {
             std::ofstream out(path, std::ios::trunc);
             out << m_tls->caPem();
-            if (!out) {
+            if (!out)
+            {
                 error = std::string("http: cannot write ") + path;
                 return false;
             }
@@ -48,11 +53,14 @@ public:
         m.plain = [](const SimDeviceState& s) { return s.http; };
         m.tls = [](const SimDeviceState& s) { return s.https; };
         SimTls* tls = m_tls.get();
-        m.tlsContext = [tls](const SimDevice& d) { return tls->contextFor(d.ip(), d.op("tls.untrusted") == "1"); };
+        m.tlsContext = [tls](const SimDevice& d)
+        { return tls->contextFor(d.ip(), d.op("tls.untrusted") == "1"); };
         SimHttpApi* api = m_api.get();
-        m.handler = [api](const std::shared_ptr<SimDevice>& d, const SimWebRequest& r) { return api->handle(d, r); };
+        m.handler = [api](const std::shared_ptr<SimDevice>& d, const SimWebRequest& r)
+        { return api->handle(d, r); };
         m_mount = m_web->mount(std::move(m), error);
-        if (!m_mount) {
+        if (!m_mount)
+        {
             error = "http: " + error;
             stop();
             return false;

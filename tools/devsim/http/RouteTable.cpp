@@ -2,7 +2,8 @@
 
 #include <json/writer.h>
 
-namespace {
+namespace
+{
 
 std::string Write(const Json::Value& v)
 {

@@ -20,7 +20,8 @@ SimWebReply SimHttpApi::handle(const std::shared_ptr<SimDevice>& device, const S
     SimWebReply reply;
     const SimDeviceState s = device->snapshot();
     auto it = m_devices.find(device.get());
-    if (s.faults.silence || it == m_devices.end()) {
+    if (s.faults.silence || it == m_devices.end())
+    {
         reply.action = SimWebReply::Action::Hold; // never answers; the client gives up
         return reply;
     }
@@ -40,34 +41,46 @@ HttpResponse SimHttpApi::serve(SimHttpDevice& http, const HttpRequest& request)
     RouteContext c{device, http, request, Json::Value(), false, device.snapshot().faults.wrongKinds};
     HttpResponse r;
     const RouteTable::Route* route = nullptr;
-    if (request.method != "POST") {
+    if (request.method != "POST")
+    {
         r = c.fail("fail", 405);
-    } else if (!(route = m_routes.find(request.path))) {
+    }
+    else if (!(route = m_routes.find(request.path)))
+    {
         r = c.fail("fail", 404);
-    } else {
-        if (!request.body.empty()) {
+    }
+    else
+    {
+        if (!request.body.empty())
+        {
             Json::CharReaderBuilder b;
             b["failIfExtra"] = true;
             std::unique_ptr<Json::CharReader> reader(b.newCharReader());
             std::string err;
-            try {
-                c.bodyParsed = reader->parse(request.body.data(), request.body.data() + request.body.size(), &c.body,
-                                             &err);
-            } catch (const std::exception&) {
+            try
+            {
+                c.bodyParsed = reader->parse(request.body.data(), request.body.data() + request.body.size(),
+                                             &c.body, &err);
+            }
+            catch (const std::exception&)
+            {
                 c.bodyParsed = false;
             }
             if (!c.bodyParsed)
                 c.body = Json::Value();
         }
-        auto header = [&](const char* name) {
+        auto header = [&](const char* name)
+        {
             auto it = request.headers.find(name);
             return it == request.headers.end() ? std::string() : it->second;
         };
-        if (route->access == RouteAccess::Session && !http.sessionValid(header("cookie"), header("x-csrftoken")))
+        if (route->access == RouteAccess::Session &&
+            !http.sessionValid(header("cookie"), header("x-csrftoken")))
             r = c.fail("fail", 401);
         else
             r = route->handler(c);
     }
-    device.logRequest("http", request.method + " " + request.path.substr(0, 80) + " -> " + std::to_string(r.status));
+    device.logRequest("http",
+                      request.method + " " + request.path.substr(0, 80) + " -> " + std::to_string(r.status));
     return r;
 }

@@ -12,7 +12,8 @@ class SimFleet;
 class SimDevice;
 class SimHttpDevice;
 
-class SimHttpApi {
+class SimHttpApi
+{
 public:
     explicit SimHttpApi(SimFleet& fleet);
     ~SimHttpApi();

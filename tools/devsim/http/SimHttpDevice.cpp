@@ -4,7 +4,8 @@
 
 #include "SimDevice.h"
 
-namespace {
+namespace
+{
 
 constexpr auto kChallengeLife = std::chrono::seconds(30);
 constexpr auto kSessionLife = std::chrono::minutes(30);
@@ -16,7 +17,8 @@ std::string Hex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (unsigned char c : bytes)
+    {
         out += digits[c >> 4];
         out += digits[c & 15];
     }
@@ -79,8 +81,9 @@ SimHttpDevice::LoginVerdict SimHttpDevice::challenge(const std::string& user, Ch
     return LoginVerdict::Ok;
 }
 
-SimHttpDevice::LoginVerdict SimHttpDevice::login(const std::string& user, int64_t seq, const std::string& proof,
-                                                 std::string& cookie, std::string& token)
+SimHttpDevice::LoginVerdict SimHttpDevice::login(const std::string& user, int64_t seq,
+                                                 const std::string& proof, std::string& cookie,
+                                                 std::string& token)
 {
     Pending p;
     {
@@ -97,7 +100,8 @@ SimHttpDevice::LoginVerdict SimHttpDevice::login(const std::string& user, int64_
     if (!s.activated)
         return LoginVerdict::Inactive;
     bool match = false;
-    if (p.user == user && user == s.user && p.expires >= std::chrono::steady_clock::now()) {
+    if (p.user == user && user == s.user && p.expires >= std::chrono::steady_clock::now())
+    {
         std::string verifier;
         const std::string cacheKey = s.password + '\0' + p.salt + '\0' + std::to_string(p.iterations);
         {
@@ -105,29 +109,34 @@ SimHttpDevice::LoginVerdict SimHttpDevice::login(const std::string& user, int64_
             if (m_verifierFor == cacheKey)
                 verifier = m_verifier;
         }
-        if (verifier.empty() && simcrypto::Pbkdf2(s.password, p.salt, p.iterations, 32, verifier)) {
+        if (verifier.empty() && simcrypto::Pbkdf2(s.password, p.salt, p.iterations, 32, verifier))
+        {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_verifierFor = cacheKey;
             m_verifier = verifier;
         }
-        const std::string message = "login" + std::string(1, '\0') + user + '\0' + p.nonce + '\0'
-                                    + std::to_string(seq);
+        const std::string message =
+            "login" + std::string(1, '\0') + user + '\0' + p.nonce + '\0' + std::to_string(seq);
         match = !verifier.empty() && simcrypto::Equal(simcrypto::Hmac(verifier, message), proof);
     }
     bool locked = false;
-    m_device->update([&](SimDeviceState& st) {
-        if (st.locked) {
-            locked = true;
-            return;
-        }
-        if (match) {
-            st.failedLogins = 0;
-            return;
-        }
-        ++st.failedLogins;
-        if (st.faults.lockoutAfter > 0 && st.failedLogins >= st.faults.lockoutAfter)
-            st.locked = true;
-    });
+    m_device->update(
+        [&](SimDeviceState& st)
+        {
+            if (st.locked)
+            {
+                locked = true;
+                return;
+            }
+            if (match)
+            {
+                st.failedLogins = 0;
+                return;
+            }
+            ++st.failedLogins;
+            if (st.faults.lockoutAfter > 0 && st.failedLogins >= st.faults.lockoutAfter)
+                st.locked = true;
+        });
     if (locked)
         return LoginVerdict::Locked;
     if (!match)
@@ -144,7 +153,8 @@ std::string SimHttpDevice::SessionId(const std::string& cookieHeader)
 {
     const std::string key = std::string(kCookieName) + "=";
     size_t pos = 0;
-    while (pos < cookieHeader.size()) {
+    while (pos < cookieHeader.size())
+    {
         while (pos < cookieHeader.size() && (cookieHeader[pos] == ' ' || cookieHeader[pos] == ';'))
             ++pos;
         size_t end = cookieHeader.find(';', pos);
@@ -162,8 +172,8 @@ bool SimHttpDevice::sessionValid(const std::string& cookieHeader, const std::str
     const std::string id = SessionId(cookieHeader);
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_sessions.find(id);
-    return !id.empty() && it != m_sessions.end() && it->second.expires >= std::chrono::steady_clock::now()
-           && simcrypto::Equal(it->second.token, csrfToken);
+    return !id.empty() && it != m_sessions.end() && it->second.expires >= std::chrono::steady_clock::now() &&
+           simcrypto::Equal(it->second.token, csrfToken);
 }
 
 bool SimHttpDevice::endSession(const std::string& cookieHeader)
@@ -224,8 +234,8 @@ bool SimHttpDevice::checkSecondaryAuth(int64_t seq, const std::string& cipher)
     }
     std::string derived;
     const std::string password = m_device->snapshot().password;
-    return simcrypto::Pbkdf2(password, t.salt, t.iterations, t.salt.size(), derived)
-           && simcrypto::Equal(simcrypto::B64Encode(derived), cipher);
+    return simcrypto::Pbkdf2(password, t.salt, t.iterations, t.salt.size(), derived) &&
+           simcrypto::Equal(simcrypto::B64Encode(derived), cipher);
 }
 
 bool SimHttpDevice::decryptPassword(int64_t seq, const std::string& cipher, const std::string& peerKey,
@@ -241,9 +251,9 @@ bool SimHttpDevice::decryptPassword(int64_t seq, const std::string& cipher, cons
         m_transKeys.erase(it);
     }
     std::string blob, peer;
-    if (cipher.size() < 2 || cipher[0] != '0' || peerKey.size() < 2 || peerKey[0] != '0'
-        || !simcrypto::B64Decode(cipher.substr(1), blob) || !simcrypto::B64Decode(peerKey.substr(1), peer)
-        || peer.size() != 32)
+    if (cipher.size() < 2 || cipher[0] != '0' || peerKey.size() < 2 || peerKey[0] != '0' ||
+        !simcrypto::B64Decode(cipher.substr(1), blob) || !simcrypto::B64Decode(peerKey.substr(1), peer) ||
+        peer.size() != 32)
         return false;
     return simcrypto::OpenEncPassword(t.keys.priv, peer, blob, plain);
 }

@@ -12,19 +12,27 @@
 
 class SimDevice;
 
-class SimHttpDevice {
+class SimHttpDevice
+{
 public:
     explicit SimHttpDevice(std::shared_ptr<SimDevice> device);
 
     const std::shared_ptr<SimDevice>& device() const { return m_device; }
 
-    struct ChallengeData {
+    struct ChallengeData
+    {
         std::string salt;
         int iterations = 0;
         std::string nonce;
         int64_t seq = 0;
     };
-    enum class LoginVerdict { Ok, Wrong, Locked, Inactive };
+    enum class LoginVerdict
+    {
+        Ok,
+        Wrong,
+        Locked,
+        Inactive
+    };
     // A fresh single-use challenge for user.
     LoginVerdict challenge(const std::string& user, ChallengeData& out);
     // Checks proof against the challenge seq (used up either way); counts failures against the
@@ -40,12 +48,14 @@ public:
 
     // Transfer keys: a salt (16 random bytes, iter) and, on request, an X25519 key, each under a
     // single-use seq.
-    struct SaltKey {
+    struct SaltKey
+    {
         std::string salt;
         int iterations = 0;
         int64_t seq = 0;
     };
-    struct PublicKey {
+    struct PublicKey
+    {
         std::string pub;
         int64_t seq = 0;
     };
@@ -58,18 +68,21 @@ public:
                          std::string& plain);
 
 private:
-    struct Pending {
+    struct Pending
+    {
         std::string user;
         std::string nonce;
         std::string salt;
         int iterations = 0;
         std::chrono::steady_clock::time_point expires;
     };
-    struct Session {
+    struct Session
+    {
         std::string token;
         std::chrono::steady_clock::time_point expires;
     };
-    struct TransKey {
+    struct TransKey
+    {
         std::string salt;
         int iterations = 0;
         simcrypto::KeyPair keys;

@@ -6,7 +6,8 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
-namespace {
+namespace
+{
 
 EVP_PKEY* NewKey()
 {
@@ -46,22 +47,26 @@ X509* NewCert(const std::string& cn, EVP_PKEY* key, X509* issuer, EVP_PKEY* issu
     X509_gmtime_adj(X509_getm_notAfter(cert), 7L * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer ? issuer : cert;
     bool ok = true;
-    if (ca) {
+    if (ca)
+    {
         ok = AddExt(cert, signer, NID_basic_constraints, "critical,CA:TRUE") &&
              AddExt(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign") &&
              AddExt(cert, signer, NID_subject_key_identifier, "hash");
-    } else {
+    }
+    else
+    {
         ok = AddExt(cert, signer, NID_basic_constraints, "critical,CA:FALSE") &&
              AddExt(cert, signer, NID_ext_key_usage, "serverAuth") &&
              AddExt(cert, signer, NID_subject_alt_name, ("IP:" + ip).c_str()) &&
              AddExt(cert, signer, NID_authority_key_identifier, "keyid:always");
     }
-    if (!ok || X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) == 0) {
+    if (!ok || X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
+    {
         X509_free(cert);
         return nullptr;
     }
@@ -70,7 +75,8 @@ X509* NewCert(const std::string& cn, EVP_PKEY* key, X509* issuer, EVP_PKEY* issu
 
 } // namespace
 
-struct SimTls::Ca {
+struct SimTls::Ca
+{
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
     ~Ca()
@@ -82,10 +88,11 @@ struct SimTls::Ca {
 
 SimTls::SimTls() : m_trusted(new Ca), m_rogue(new Ca)
 {
-    for (auto* ca : {m_trusted.get(), m_rogue.get()}) {
+    for (auto* ca : {m_trusted.get(), m_rogue.get()})
+    {
         ca->key = NewKey();
-        ca->cert = ca->key ? NewCert(ca == m_trusted.get() ? "devsim test CA" : "devsim untrusted CA", ca->key,
-                                     nullptr, nullptr, true, std::string())
+        ca->cert = ca->key ? NewCert(ca == m_trusted.get() ? "devsim test CA" : "devsim untrusted CA",
+                                     ca->key, nullptr, nullptr, true, std::string())
                            : nullptr;
         if (!ca->cert)
             return;
@@ -114,7 +121,8 @@ std::shared_ptr<asio::ssl::context> SimTls::contextFor(const std::string& ip, bo
     EVP_PKEY* leafKey = NewKey();
     X509* leaf = leafKey ? NewCert(ip, leafKey, ca.cert, ca.key, false, ip) : nullptr;
     std::shared_ptr<asio::ssl::context> ctx;
-    if (leaf) {
+    if (leaf)
+    {
         ctx = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_server);
         SSL_CTX* native = ctx->native_handle();
         SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);

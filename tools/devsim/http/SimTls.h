@@ -9,7 +9,8 @@
 
 #include <asio/ssl.hpp>
 
-class SimTls {
+class SimTls
+{
 public:
     SimTls();
     ~SimTls();

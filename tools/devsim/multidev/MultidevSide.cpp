@@ -15,7 +15,8 @@
 #include "SimFleet.h"
 #include "SimMultidevDevice.h"
 
-namespace {
+namespace
+{
 
 using asio::ip::udp;
 
@@ -42,18 +43,22 @@ bool ParseFrame(const char* data, size_t size, Json::Value& frame)
     b["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> r(b.newCharReader());
     std::string err;
-    try {
+    try
+    {
         if (!r->parse(data, data + size, &frame, &err) || !frame.isObject())
             return false;
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return false;
     }
-    return frame["v"].isInt() && frame["v"].asInt() == 1 && frame["cmd"].isString() && frame["task"].isString()
-           && frame["task"].asString().size() <= 64;
+    return frame["v"].isInt() && frame["v"].asInt() == 1 && frame["cmd"].isString() &&
+           frame["task"].isString() && frame["task"].asString().size() <= 64;
 }
 
 // One device's socket on its own address: receives unicast frames, sends every reply.
-struct Endpoint {
+struct Endpoint
+{
     std::unique_ptr<SimMultidevDevice> sim;
     std::unique_ptr<udp::socket> socket;
     std::string boundIp;
@@ -61,7 +66,8 @@ struct Endpoint {
     std::array<char, 65536> buffer;
 };
 
-class MultidevSide : public ProtocolSide {
+class MultidevSide : public ProtocolSide
+{
 public:
     ~MultidevSide() override { stop(); }
     const char* name() const override { return "multidev"; }
@@ -77,11 +83,13 @@ public:
         m_any->open(udp::v4(), ec);
         m_any->set_option(asio::socket_base::reuse_address(true), ec);
         m_any->bind(udp::endpoint(asio::ip::address_v4::any(), m_port), ec);
-        if (ec) {
+        if (ec)
+        {
             error = "multidev: cannot bind UDP port " + std::to_string(m_port) + ": " + ec.message();
             return false;
         }
-        for (const auto& device : fleet.devices()) {
+        for (const auto& device : fleet.devices())
+        {
             auto e = std::make_unique<Endpoint>();
             e->sim = std::make_unique<SimMultidevDevice>(device);
             m_byId[device->snapshot().devId] = e.get();
@@ -119,7 +127,8 @@ private:
         const std::string want = s.multidev ? s.ip : std::string();
         if (want == e.boundIp)
             return true;
-        if (e.socket) {
+        if (e.socket)
+        {
             asio::error_code ignored;
             e.socket->close(ignored);
             e.socket.reset();
@@ -133,7 +142,8 @@ private:
         sock->set_option(asio::socket_base::reuse_address(true), ec);
         sock->set_option(asio::socket_base::broadcast(true), ec);
         sock->bind(udp::endpoint(asio::ip::make_address_v4(want, ec), m_port), ec);
-        if (ec) {
+        if (ec)
+        {
             error = "multidev: cannot bind " + want + ":" + std::to_string(m_port) + ": " + ec.message();
             return false;
         }
@@ -146,37 +156,43 @@ private:
     void scheduleReconcile()
     {
         m_reconcile->expires_after(std::chrono::milliseconds(kReconcileMs));
-        m_reconcile->async_wait([this](const asio::error_code& ec) {
-            if (ec)
-                return;
-            std::string error;
-            for (auto& e : m_endpoints)
-                if (!bind(*e, error))
-                    std::fprintf(stderr, "devsim %s\n", error.c_str());
-            scheduleReconcile();
-        });
+        m_reconcile->async_wait(
+            [this](const asio::error_code& ec)
+            {
+                if (ec)
+                    return;
+                std::string error;
+                for (auto& e : m_endpoints)
+                    if (!bind(*e, error))
+                        std::fprintf(stderr, "devsim %s\n", error.c_str());
+                scheduleReconcile();
+            });
     }
 
     void receiveAny()
     {
-        m_any->async_receive_from(asio::buffer(m_anyBuffer), m_anyFrom, [this](const asio::error_code& ec, size_t n) {
-            if (ec == asio::error::operation_aborted || !m_any)
-                return;
-            if (!ec)
-                handle(m_anyBuffer.data(), n, m_anyFrom, nullptr);
-            receiveAny();
-        });
+        m_any->async_receive_from(asio::buffer(m_anyBuffer), m_anyFrom,
+                                  [this](const asio::error_code& ec, size_t n)
+                                  {
+                                      if (ec == asio::error::operation_aborted || !m_any)
+                                          return;
+                                      if (!ec)
+                                          handle(m_anyBuffer.data(), n, m_anyFrom, nullptr);
+                                      receiveAny();
+                                  });
     }
 
     void receiveOn(Endpoint& e, udp::socket* sock)
     {
-        sock->async_receive_from(asio::buffer(e.buffer), e.from, [this, &e, sock](const asio::error_code& ec, size_t n) {
-            if (ec == asio::error::operation_aborted || e.socket.get() != sock)
-                return;
-            if (!ec)
-                handle(e.buffer.data(), n, e.from, &e);
-            receiveOn(e, sock);
-        });
+        sock->async_receive_from(asio::buffer(e.buffer), e.from,
+                                 [this, &e, sock](const asio::error_code& ec, size_t n)
+                                 {
+                                     if (ec == asio::error::operation_aborted || e.socket.get() != sock)
+                                         return;
+                                     if (!ec)
+                                         handle(e.buffer.data(), n, e.from, &e);
+                                     receiveOn(e, sock);
+                                 });
     }
 
     // unicast: the device whose own socket received the frame, or null for a broadcast.
@@ -186,16 +202,21 @@ private:
         if (!ParseFrame(data, size, frame))
             return;
         const std::string cmd = frame["cmd"].asString();
-        if (cmd == "search") {
+        if (cmd == "search")
+        {
             if (unicast)
                 answerSearch(*unicast, frame, from, "search reply");
             else
                 for (auto& e : m_endpoints)
                     answerSearch(*e, frame, from, "search reply");
-        } else if (cmd == "probe") {
+        }
+        else if (cmd == "probe")
+        {
             if (unicast)
                 answerSearch(*unicast, frame, from, "probe reply");
-        } else if (cmd == "activate" || cmd == "update") {
+        }
+        else if (cmd == "activate" || cmd == "update")
+        {
             if (!frame["id"].isString())
                 return;
             auto it = m_byId.find(frame["id"].asString());
@@ -246,25 +267,31 @@ private:
             *text = "{\"v\":1,\"cmd\":\"" + reply["cmd"].asString() + "\",\"task\":";
         else if (s.faults.dropMidReply)
             text->resize(text->size() / 2);
-        const int copies = s.ops.count("multidev.answer_twice") && s.ops.at("multidev.answer_twice") == "1" ? 2 : 1;
+        const int copies =
+            s.ops.count("multidev.answer_twice") && s.ops.at("multidev.answer_twice") == "1" ? 2 : 1;
         udp::socket* sock = e.socket.get();
-        auto fire = [this, &e, sock, text, to, copies] {
+        auto fire = [this, &e, sock, text, to, copies]
+        {
             if (e.socket.get() != sock)
                 return; // rebound meanwhile
-            for (int i = 0; i < copies; ++i) {
+            for (int i = 0; i < copies; ++i)
+            {
                 asio::error_code ec;
                 sock->send_to(asio::buffer(*text), to, 0, ec);
             }
         };
-        if (s.faults.delayMs <= 0) {
+        if (s.faults.delayMs <= 0)
+        {
             fire();
             return;
         }
         auto timer = std::make_shared<asio::steady_timer>(*m_io, std::chrono::milliseconds(s.faults.delayMs));
-        timer->async_wait([timer, fire](const asio::error_code& ec) {
-            if (!ec)
-                fire();
-        });
+        timer->async_wait(
+            [timer, fire](const asio::error_code& ec)
+            {
+                if (!ec)
+                    fire();
+            });
     }
 
     SimFleet* m_fleet = nullptr;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace simcrypto {
+namespace simcrypto
+{
 
 std::string B64Encode(const std::string& bytes);
 // Strict: false for anything but padded standard Base64.
@@ -16,7 +17,8 @@ bool Pbkdf2(const std::string& password, const std::string& salt, int iterations
 std::string Hmac(const std::string& key, const std::string& data);
 bool Equal(const std::string& a, const std::string& b); // constant time for equal lengths
 
-struct KeyPair {
+struct KeyPair
+{
     std::string priv; // raw 32 bytes
     std::string pub;  // raw 32 bytes
 };
@@ -33,7 +35,7 @@ bool OpenSealed(const KeyPair& own, const std::string& peerKey, const std::strin
 // The new-password encryption of the devices' HTTP interface: HKDF-Expand only (PRK = shared
 // secret) with info "expand key" (32 bytes) and "expand keyexpand iv" (12 bytes), AES-256-GCM
 // over ciphertext || IV || tag.
-bool OpenEncPassword(const std::string& devicePriv, const std::string& peerPub,
-                     const std::string& blob, std::string& plain);
+bool OpenEncPassword(const std::string& devicePriv, const std::string& peerPub, const std::string& blob,
+                     std::string& plain);
 
 } // namespace simcrypto

@@ -10,17 +10,25 @@
 #include "SimDevice.h"
 #include "SimFleet.h"
 
-namespace {
+namespace
+{
 
 const char* NetModeText(int mode)
 {
-    switch (mode) {
-    case 0: return "dhcp";
-    case 1: return "pppoe";
-    case 2: return "static";
-    case 3: return "3g";
-    case 4: return "wifi";
-    default: return "other";
+    switch (mode)
+    {
+    case 0:
+        return "dhcp";
+    case 1:
+        return "pppoe";
+    case 2:
+        return "static";
+    case 3:
+        return "3g";
+    case 4:
+        return "wifi";
+    default:
+        return "other";
     }
 }
 
@@ -30,9 +38,12 @@ bool ParseObject(const std::string& text, Json::Value& out)
     b["failIfExtra"] = true;
     std::unique_ptr<Json::CharReader> r(b.newCharReader());
     std::string err;
-    try {
+    try
+    {
         return r->parse(text.data(), text.data() + text.size(), &out, &err) && out.isObject();
-    } catch (const std::exception&) {
+    }
+    catch (const std::exception&)
+    {
         return false;
     }
 }
@@ -41,14 +52,16 @@ bool Ipv4(const std::string& t)
 {
     int parts = 0;
     size_t i = 0;
-    while (parts < 4) {
+    while (parts < 4)
+    {
         size_t start = i;
         int v = 0;
         while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])) && i - start < 3)
             v = v * 10 + (t[i++] - '0');
         if (i == start || v > 255 || (i - start > 1 && t[start] == '0'))
             return false;
-        if (++parts < 4) {
+        if (++parts < 4)
+        {
             if (i >= t.size() || t[i] != '.')
                 return false;
             ++i;
@@ -62,14 +75,15 @@ bool Ipv4(const std::string& t)
 std::string PasswordVerdict(const std::string& p, const std::string& user)
 {
     static const char* weak[] = {"12345678", "123456789", "password", "Password1", "admin123",
-                                 "Admin123", "88888888", "11111111", "abcd1234", "qwerty123"};
+                                 "Admin123", "88888888",  "11111111", "abcd1234",  "qwerty123"};
     for (const char* w : weak)
         if (p == w)
             return "weak password dictionary";
     if (p.size() < 8 || p.size() > 32 || p == user)
         return "rule not met";
     bool upper = false, lower = false, digit = false, other = false;
-    for (unsigned char c : p) {
+    for (unsigned char c : p)
+    {
         upper |= std::isupper(c) != 0;
         lower |= std::islower(c) != 0;
         digit |= std::isdigit(c) != 0;
@@ -120,7 +134,8 @@ Json::Value SimMultidevDevice::record(bool wrongKinds) const
     d["input pin count"] = 1;
     d["output pin count"] = 1;
     d["support two way talk"] = 0;
-    if (wrongKinds) {
+    if (wrongKinds)
+    {
         d["web port"] = std::to_string(s.webPort);
         d["activated"] = "yes";
         d["channel num"] = Json::Value(Json::arrayValue);
@@ -152,12 +167,12 @@ std::string SimMultidevDevice::cached(const std::string& task) const
 bool SimMultidevDevice::open(const Json::Value& frame, const char* cmd, Json::Value& secrets) const
 {
     std::string peer, box, plain;
-    if (!frame["peer key"].isString() || !frame["box"].isString()
-        || !simcrypto::B64Decode(frame["peer key"].asString(), peer)
-        || !simcrypto::B64Decode(frame["box"].asString(), box))
+    if (!frame["peer key"].isString() || !frame["box"].isString() ||
+        !simcrypto::B64Decode(frame["peer key"].asString(), peer) ||
+        !simcrypto::B64Decode(frame["box"].asString(), box))
         return false;
-    const std::string aad = std::string(cmd) + '\0' + frame["task"].asString() + '\0'
-                            + frame["id"].asString();
+    const std::string aad =
+        std::string(cmd) + '\0' + frame["task"].asString() + '\0' + frame["id"].asString();
     return simcrypto::OpenSealed(m_keys, peer, aad, box, plain) && ParseObject(plain, secrets);
 }
 
@@ -168,12 +183,17 @@ std::string SimMultidevDevice::activate(const Json::Value& frame)
     if (!result.empty())
         return result;
     Json::Value secrets;
-    if (!open(frame, "activate", secrets)) {
+    if (!open(frame, "activate", secrets))
+    {
         result = "key error";
-    } else if (!secrets["password"].isString() || !secrets["conn ipc pwd"].isString()
-               || !secrets["is sync pwd"].isBool()) {
+    }
+    else if (!secrets["password"].isString() || !secrets["conn ipc pwd"].isString() ||
+             !secrets["is sync pwd"].isBool())
+    {
         result = "check error";
-    } else {
+    }
+    else
+    {
         const SimDeviceState s = m_device->snapshot();
         const std::string password = secrets["password"].asString();
         const std::string ipc = secrets["conn ipc pwd"].asString();
@@ -184,15 +204,18 @@ std::string SimMultidevDevice::activate(const Json::Value& frame)
             result = "device is activated";
         else if (!verdict.empty())
             result = verdict;
-        else {
-            m_device->update([&](SimDeviceState& st) {
-                st.activated = true;
-                st.password = password;
-                st.failedLogins = 0;
-                st.locked = false;
-                st.ops["multidev.ipc_password"] = ipc.empty() ? "" : "set";
-                st.ops["multidev.sync_password"] = secrets["is sync pwd"].asBool() ? "1" : "0";
-            });
+        else
+        {
+            m_device->update(
+                [&](SimDeviceState& st)
+                {
+                    st.activated = true;
+                    st.password = password;
+                    st.failedLogins = 0;
+                    st.locked = false;
+                    st.ops["multidev.ipc_password"] = ipc.empty() ? "" : "set";
+                    st.ops["multidev.sync_password"] = secrets["is sync pwd"].asBool() ? "1" : "0";
+                });
             result = "success";
         }
     }
@@ -207,46 +230,61 @@ std::string SimMultidevDevice::update(const Json::Value& frame, SimFleet& fleet)
     if (!result.empty())
         return result;
     Json::Value secrets;
-    if (!open(frame, "update", secrets)) {
+    if (!open(frame, "update", secrets))
+    {
         m_results[task] = "key error";
         return "key error";
     }
     const SimDeviceState s = m_device->snapshot();
     const Json::Value& info = secrets["info"];
-    const bool credentialsOk = secrets["username"].isString() && secrets["password"].isString() && !s.locked
-                               && secrets["username"].asString() == s.user
-                               && secrets["password"].asString() == s.password;
+    const bool credentialsOk = secrets["username"].isString() && secrets["password"].isString() &&
+                               !s.locked && secrets["username"].asString() == s.user &&
+                               secrets["password"].asString() == s.password;
     const std::string mode = info["dhcp"].asString();
     const std::string ip = info["wired ip"].asString();
     const std::string mask = info["wired mask"].asString();
     const std::string gateway = info["wired gateway"].asString();
     std::string error;
-    if (!s.activated) {
+    if (!s.activated)
+    {
         result = "not support";
-    } else if (!credentialsOk) {
-        m_device->update([](SimDeviceState& st) {
-            ++st.failedLogins;
-            if (st.faults.lockoutAfter > 0 && st.failedLogins >= st.faults.lockoutAfter)
-                st.locked = true;
-        });
+    }
+    else if (!credentialsOk)
+    {
+        m_device->update(
+            [](SimDeviceState& st)
+            {
+                ++st.failedLogins;
+                if (st.faults.lockoutAfter > 0 && st.failedLogins >= st.faults.lockoutAfter)
+                    st.locked = true;
+            });
         result = "need auth";
-    } else if (!info.isObject() || (mode != "dhcp" && mode != "static")
-               || (mode == "static" && (!Ipv4(ip) || !Ipv4(mask) || (!gateway.empty() && !Ipv4(gateway))))
-               || !info["media port"].isInt() || !info["web port"].isInt()) {
+    }
+    else if (!info.isObject() || (mode != "dhcp" && mode != "static") ||
+             (mode == "static" && (!Ipv4(ip) || !Ipv4(mask) || (!gateway.empty() && !Ipv4(gateway)))) ||
+             !info["media port"].isInt() || !info["web port"].isInt())
+    {
         result = "update failed";
-    } else if (mode == "static" && ip != s.ip && !fleet.changeIp(m_device, ip, error)) {
+    }
+    else if (mode == "static" && ip != s.ip && !fleet.changeIp(m_device, ip, error))
+    {
         result = "update failed"; // outside loopback, or another device's address
-    } else {
-        m_device->update([&](SimDeviceState& st) {
-            st.netMode = mode == "static" ? 2 : 0;
-            if (mode == "static") {
-                st.netmask = mask;
-                st.gateway = gateway;
-            }
-            st.mediaPort = info["media port"].asInt();
-            st.webPort = info["web port"].asInt();
-            st.failedLogins = 0;
-        });
+    }
+    else
+    {
+        m_device->update(
+            [&](SimDeviceState& st)
+            {
+                st.netMode = mode == "static" ? 2 : 0;
+                if (mode == "static")
+                {
+                    st.netmask = mask;
+                    st.gateway = gateway;
+                }
+                st.mediaPort = info["media port"].asInt();
+                st.webPort = info["web port"].asInt();
+                st.failedLogins = 0;
+            });
         result = "success";
     }
     m_results[task] = result;

@@ -13,7 +13,8 @@
 class SimDevice;
 class SimFleet;
 
-class SimMultidevDevice {
+class SimMultidevDevice
+{
 public:
     explicit SimMultidevDevice(std::shared_ptr<SimDevice> device);
 

@@ -12,14 +12,16 @@
 #include "SimOnvifService.h"
 #include "SimWebServer.h"
 
-namespace {
+namespace
+{
 
 SimWebReply ToReply(const SimHttpResponse& r)
 {
     SimWebReply w;
     w.status = r.status;
     w.body = r.body;
-    for (const auto& h : r.headers) {
+    for (const auto& h : r.headers)
+    {
         if (h.first == "Content-Type")
             w.contentType = h.second;
         else
@@ -28,7 +30,8 @@ SimWebReply ToReply(const SimHttpResponse& r)
     return w;
 }
 
-class OnvifSide : public ProtocolSide {
+class OnvifSide : public ProtocolSide
+{
 public:
     ~OnvifSide() override { stop(); }
     const char* name() const override { return "onvif"; }
@@ -50,14 +53,17 @@ public:
         m.prefix = "/onvif/";
         m.plain = [](const SimDeviceState& s) { return s.onvif; };
         SimOnvifService* service = m_service.get();
-        m.handler = [service](const std::shared_ptr<SimDevice>& device, const SimWebRequest& request) {
+        m.handler = [service](const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)
+        {
             SimWebReply reply;
-            if (device->rebooting()) {
+            if (device->rebooting())
+            {
                 reply.action = SimWebReply::Action::Drop;
                 return reply;
             }
             const SimHttpResponse r = service->handle(device, request);
-            if (r.silent) {
+            if (r.silent)
+            {
                 reply.action = SimWebReply::Action::Hold;
                 return reply;
             }
@@ -66,12 +72,14 @@ public:
             return reply;
         };
         m_mount = m_web->mount(std::move(m), error);
-        if (!m_mount) {
+        if (!m_mount)
+        {
             error = "onvif: " + error;
             stop();
             return false;
         }
-        if (!m_discovery->start(error)) {
+        if (!m_discovery->start(error))
+        {
             stop();
             return false;
         }
@@ -85,7 +93,8 @@ public:
             m_web->unmount(m_mount);
         m_mount = 0;
         m_web.reset();
-        if (m_io) {
+        if (m_io)
+        {
             asio::post(*m_io, [this] { m_discovery->close(); });
             m_io->stop();
             if (m_thread.joinable())

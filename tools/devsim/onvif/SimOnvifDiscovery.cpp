@@ -15,23 +15,24 @@
 #include "SimFleet.h"
 #include "SimOnvifXml.h"
 
-namespace {
+namespace
+{
 
 const uint16_t kPort = 3702;
 const char* kGroup = "239.255.255.250";
-
-
-
-
 
 std::string ScopeEncode(const std::string& s)
 {
     std::string o;
     char buf[4];
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+    for (unsigned char c : s)
+    {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+        {
             o += char(c);
-        } else {
+        }
+        else
+        {
             std::snprintf(buf, sizeof buf, "%%%02X", c);
             o += buf;
         }
@@ -46,8 +47,9 @@ std::string Uuid()
     b[6] = (b[6] & 0x0F) | 0x40;
     b[8] = (b[8] & 0x3F) | 0x80;
     char t[48];
-    std::snprintf(t, sizeof t, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0], b[1],
-                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(t, sizeof t, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", b[0],
+                  b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                  b[15]);
     return t;
 }
 
@@ -70,21 +72,26 @@ std::string ProbeMatches(const SimDeviceState& s, const std::string& relatesTo)
         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
         "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
         "xmlns:wsdd=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
-        "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\">"
-        "<SOAP-ENV:Header><wsa:MessageID>urn:uuid:" + Uuid() + "</wsa:MessageID><wsa:RelatesTo>" +
-        XmlEscaped(relatesTo) +
+        "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\" "
+        "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\">"
+        "<SOAP-ENV:Header><wsa:MessageID>urn:uuid:" +
+        Uuid() + "</wsa:MessageID><wsa:RelatesTo>" + XmlEscaped(relatesTo) +
         "</wsa:RelatesTo><wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
-        "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action></SOAP-ENV:Header>"
+        "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action></"
+        "SOAP-ENV:Header>"
         "<SOAP-ENV:Body><wsdd:ProbeMatches>";
-    if (mode != "empty") {
-        const std::string xaddr = mode == "ipv6" ? "http://[fe80::1]/onvif/device_service"
-                                                 : "http://" + s.ip + ":" + std::to_string(s.webPort) +
-                                                       "/onvif/device_service";
+    if (mode != "empty")
+    {
+        const std::string xaddr =
+            mode == "ipv6" ? "http://[fe80::1]/onvif/device_service"
+                           : "http://" + s.ip + ":" + std::to_string(s.webPort) + "/onvif/device_service";
         x += "<wsdd:ProbeMatch><wsa:EndpointReference><wsa:Address>" + EndpointOf(s) +
-             "</wsa:Address></wsa:EndpointReference><wsdd:Types>dn:NetworkVideoTransmitter tds:Device</wsdd:Types>"
+             "</wsa:Address></wsa:EndpointReference><wsdd:Types>dn:NetworkVideoTransmitter "
+             "tds:Device</wsdd:Types>"
              "<wsdd:Scopes>onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/Profile/Streaming "
-             "onvif://www.onvif.org/name/" + ScopeEncode(s.name) + " onvif://www.onvif.org/hardware/" +
-             ScopeEncode(s.model) + " onvif://www.onvif.org/location/</wsdd:Scopes><wsdd:XAddrs>" + xaddr +
+             "onvif://www.onvif.org/name/" +
+             ScopeEncode(s.name) + " onvif://www.onvif.org/hardware/" + ScopeEncode(s.model) +
+             " onvif://www.onvif.org/location/</wsdd:Scopes><wsdd:XAddrs>" + xaddr +
              "</wsdd:XAddrs><wsdd:MetadataVersion>1</wsdd:MetadataVersion></wsdd:ProbeMatch>";
     }
     x += "</wsdd:ProbeMatches></SOAP-ENV:Body></SOAP-ENV:Envelope>";
@@ -95,7 +102,8 @@ std::string ProbeMatches(const SimDeviceState& s, const std::string& relatesTo)
 bool TypesMatch(const std::string& types)
 {
     size_t pos = 0;
-    while (pos < types.size()) {
+    while (pos < types.size())
+    {
         size_t b = types.find_first_not_of(" \t\r\n", pos);
         if (b == std::string::npos)
             break;
@@ -124,7 +132,10 @@ msghdr Message(sockaddr_in* peer, iovec* iov, char* control, size_t controlSize)
 
 } // namespace
 
-SimOnvifDiscovery::SimOnvifDiscovery(asio::io_context& io, SimFleet& fleet) : m_io(io), m_fleet(fleet), m_socket(io) {}
+SimOnvifDiscovery::SimOnvifDiscovery(asio::io_context& io, SimFleet& fleet)
+    : m_io(io), m_fleet(fleet), m_socket(io)
+{
+}
 
 bool SimOnvifDiscovery::start(std::string& error)
 {
@@ -134,7 +145,8 @@ bool SimOnvifDiscovery::start(std::string& error)
         m_socket.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec)
         m_socket.bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), kPort), ec);
-    if (ec) {
+    if (ec)
+    {
         error = "onvif: cannot bind discovery port 3702: " + ec.message();
         return false;
     }
@@ -143,9 +155,9 @@ bool SimOnvifDiscovery::start(std::string& error)
     const int buf = 4 << 20;
     setsockopt(m_socket.native_handle(), SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
     asio::error_code joinError;
-    m_socket.set_option(asio::ip::multicast::join_group(asio::ip::make_address_v4(kGroup),
-                                                        asio::ip::address_v4::loopback()),
-                        joinError);
+    m_socket.set_option(
+        asio::ip::multicast::join_group(asio::ip::make_address_v4(kGroup), asio::ip::address_v4::loopback()),
+        joinError);
     if (joinError)
         std::fprintf(stderr, "devsim onvif: multicast join on loopback failed (%s); unicast probes only\n",
                      joinError.message().c_str());
@@ -161,17 +173,20 @@ void SimOnvifDiscovery::close()
 
 void SimOnvifDiscovery::wait()
 {
-    m_socket.async_wait(asio::ip::udp::socket::wait_read, [this](const asio::error_code& e) {
-        if (e)
-            return;
-        onReadable();
-        wait();
-    });
+    m_socket.async_wait(asio::ip::udp::socket::wait_read,
+                        [this](const asio::error_code& e)
+                        {
+                            if (e)
+                                return;
+                            onReadable();
+                            wait();
+                        });
 }
 
 void SimOnvifDiscovery::onReadable()
 {
-    for (int i = 0; i < 64; ++i) {
+    for (int i = 0; i < 64; ++i)
+    {
         char data[65536];
         char control[256];
         sockaddr_in from{};
@@ -181,7 +196,8 @@ void SimOnvifDiscovery::onReadable()
         if (n <= 0)
             return;
         in_addr to{};
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        {
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
                 to = reinterpret_cast<in_pktinfo*>(CMSG_DATA(c))->ipi_addr;
         }
@@ -198,24 +214,28 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
     pugi::xml_node header = XmlChild(env, "Header");
     pugi::xml_node probe = XmlChild(XmlChild(env, "Body"), "Probe");
     const std::string messageId = XmlTrimmed(XmlChild(header, "MessageID"));
-    if (!probe || messageId.empty() || messageId.size() > 256 || !TypesMatch(XmlTrimmed(XmlChild(probe, "Types"))))
+    if (!probe || messageId.empty() || messageId.size() > 256 ||
+        !TypesMatch(XmlTrimmed(XmlChild(probe, "Types"))))
         return;
     char sender[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
     char dest[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, &to, dest, sizeof dest);
     // Each device remembers what it answered: the key names the message, its sender and the receiver.
-    const std::string key = messageId + "|" + sender + ":" + std::to_string(ntohs(from.sin_port)) + "|" + dest;
+    const std::string key =
+        messageId + "|" + sender + ":" + std::to_string(ntohs(from.sin_port)) + "|" + dest;
     if (!m_seen.insert(key).second)
         return;
     m_seenOrder.push_back(key);
-    if (m_seenOrder.size() > 4096) {
+    if (m_seenOrder.size() > 4096)
+    {
         m_seen.erase(m_seenOrder.front());
         m_seenOrder.pop_front();
     }
     const bool toGroup = (ntohl(to.s_addr) >> 28) == 0xE || to.s_addr == 0;
     std::uniform_int_distribution<int> jitter(0, std::max(0, m_jitterMs));
-    for (const auto& device : m_fleet.devices()) {
+    for (const auto& device : m_fleet.devices())
+    {
         const SimDeviceState s = device->snapshot();
         if (!s.onvif || s.faults.silence || device->rebooting())
             continue;
@@ -228,10 +248,12 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
         auto timer = std::make_shared<asio::steady_timer>(m_io);
         timer->expires_after(std::chrono::milliseconds(s.faults.delayMs + jitter(m_random)));
         const std::string source = s.ip;
-        timer->async_wait([this, timer, reply, source, from](const asio::error_code& e) {
-            if (!e)
-                sendFrom(source, from, *reply);
-        });
+        timer->async_wait(
+            [this, timer, reply, source, from](const asio::error_code& e)
+            {
+                if (!e)
+                    sendFrom(source, from, *reply);
+            });
     }
 }
 

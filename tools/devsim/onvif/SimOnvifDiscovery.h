@@ -17,7 +17,8 @@
 class SimFleet;
 class SimDevice;
 
-class SimOnvifDiscovery {
+class SimOnvifDiscovery
+{
 public:
     SimOnvifDiscovery(asio::io_context& io, SimFleet& fleet);
     bool start(std::string& error);

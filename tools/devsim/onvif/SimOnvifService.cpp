@@ -14,27 +14,26 @@
 #include "SimFleet.h"
 #include "SimOnvifXml.h"
 
-namespace {
+namespace
+{
 
 const char* kEnvelopeOpen =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
     "<env:Envelope xmlns:env=\"http://www.w3.org/2003/05/soap-envelope\" "
     "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" xmlns:tt=\"http://www.onvif.org/ver10/schema\" "
-    "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>";
+    "xmlns:trt=\"http://www.onvif.org/ver10/media/wsdl\" "
+    "xmlns:ter=\"http://www.onvif.org/ver10/error\"><env:Body>";
 const char* kEnvelopeClose = "</env:Body></env:Envelope>";
 const int kTokenWindowS = 300;
 const size_t kSeenMax = 4096;
 const char* kRealm = "devsim-onvif";
 
-
-
-
-
 std::string Hex(const unsigned char* p, size_t n)
 {
     static const char* d = "0123456789abcdef";
     std::string o;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         o += d[p[i] >> 4];
         o += d[p[i] & 15];
     }
@@ -68,8 +67,10 @@ bool UnB64(const std::string& in, std::string& out)
     if (n < 0)
         return false;
     size_t len = size_t(n);
-    if (in[in.size() - 1] == '=') --len;
-    if (in[in.size() - 2] == '=') --len;
+    if (in[in.size() - 1] == '=')
+        --len;
+    if (in[in.size() - 2] == '=')
+        --len;
     buf.resize(len);
     out = buf;
     return true;
@@ -173,7 +174,8 @@ std::map<std::string, std::string> DigestFields(const std::string& header)
 {
     std::map<std::string, std::string> f;
     size_t i = header.find(' ');
-    while (i != std::string::npos && i < header.size()) {
+    while (i != std::string::npos && i < header.size())
+    {
         while (i < header.size() && (header[i] == ' ' || header[i] == ','))
             ++i;
         size_t eq = header.find('=', i);
@@ -182,13 +184,16 @@ std::map<std::string, std::string> DigestFields(const std::string& header)
         std::string key = header.substr(i, eq - i);
         std::string value;
         size_t j = eq + 1;
-        if (j < header.size() && header[j] == '"') {
+        if (j < header.size() && header[j] == '"')
+        {
             size_t end = header.find('"', j + 1);
             if (end == std::string::npos)
                 break;
             value = header.substr(j + 1, end - j - 1);
             i = end + 1;
-        } else {
+        }
+        else
+        {
             size_t end = header.find(',', j);
             value = header.substr(j, end == std::string::npos ? std::string::npos : end - j);
             i = end;
@@ -209,7 +214,8 @@ bool SimOnvifService::rememberNonce(const std::shared_ptr<SimDevice>& device, co
     if (!seen.set.insert(nonce).second)
         return false;
     seen.order.push_back(nonce);
-    if (seen.order.size() > kSeenMax) {
+    if (seen.order.size() > kSeenMax)
+    {
         seen.set.erase(seen.order.front());
         seen.order.pop_front();
     }
@@ -222,7 +228,8 @@ SimOnvifService::Auth SimOnvifService::checkUsernameToken(const std::shared_ptr<
     pugi::xml_document doc;
     if (!doc.load_buffer(body.data(), body.size()))
         return Auth::Rejected;
-    pugi::xml_node token = XmlChild(XmlChild(XmlChild(doc.document_element(), "Header"), "Security"), "UsernameToken");
+    pugi::xml_node token =
+        XmlChild(XmlChild(XmlChild(doc.document_element(), "Header"), "Security"), "UsernameToken");
     if (!token)
         return Auth::Rejected;
     const std::string user = XmlTrimmed(XmlChild(token, "Username"));
@@ -245,7 +252,8 @@ SimOnvifService::Auth SimOnvifService::checkUsernameToken(const std::shared_ptr<
     // The lockout bookkeeping of the device counts every attempt.
     if (!device->checkLogin(user, match ? s.password : std::string()) || !match)
         return Auth::Rejected;
-    if (s.ops.count("onvif.allow_nonce_replay") == 0 || s.ops.at("onvif.allow_nonce_replay") != "1") {
+    if (s.ops.count("onvif.allow_nonce_replay") == 0 || s.ops.at("onvif.allow_nonce_replay") != "1")
+    {
         if (!rememberNonce(device, nonceText))
             return Auth::Rejected;
     }
@@ -261,7 +269,8 @@ std::string SimOnvifService::newDigestNonce(const std::shared_ptr<SimDevice>& de
     Seen& seen = m_digestNonces[device.get()];
     seen.set.insert(nonce);
     seen.order.push_back(nonce);
-    if (seen.order.size() > 256) {
+    if (seen.order.size() > 256)
+    {
         seen.set.erase(seen.order.front());
         seen.order.pop_front();
     }
@@ -281,15 +290,17 @@ SimOnvifService::Auth SimOnvifService::checkDigest(const std::shared_ptr<SimDevi
             return Auth::Challenge; // unknown or stale nonce: a fresh challenge
     }
     const SimDeviceState s = device->snapshot();
-    auto md5 = [](const std::string& x) {
+    auto md5 = [](const std::string& x)
+    {
         std::string d = Digest(EVP_md5(), x);
         return Hex(reinterpret_cast<const unsigned char*>(d.data()), d.size());
     };
     const std::string ha1 = md5(f["username"] + ":" + kRealm + ":" + s.password);
     const std::string ha2 = md5(request.method + ":" + f["uri"]);
-    const std::string expected = f.count("qop") ? md5(ha1 + ":" + f["nonce"] + ":" + f["nc"] + ":" + f["cnonce"] +
-                                                      ":" + f["qop"] + ":" + ha2)
-                                                : md5(ha1 + ":" + f["nonce"] + ":" + ha2);
+    const std::string expected =
+        f.count("qop")
+            ? md5(ha1 + ":" + f["nonce"] + ":" + f["nc"] + ":" + f["cnonce"] + ":" + f["qop"] + ":" + ha2)
+            : md5(ha1 + ":" + f["nonce"] + ":" + ha2);
     const bool match = f["username"] == s.user && f["response"] == expected;
     if (!device->checkLogin(f["username"], match ? s.password : std::string()) || !match)
         return Auth::Rejected;
@@ -305,12 +316,14 @@ SimHttpResponse SimOnvifService::digestChallenge(const std::shared_ptr<SimDevice
     return r;
 }
 
-SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)
+SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device,
+                                        const SimWebRequest& request)
 {
     const SimDeviceState s = device->snapshot();
     if (s.faults.silence)
         return SimHttpResponse{0, {}, {}, true};
-    if (request.method != "POST" || request.path.compare(0, 7, "/onvif/") != 0) {
+    if (request.method != "POST" || request.path.compare(0, 7, "/onvif/") != 0)
+    {
         SimHttpResponse r;
         r.status = 404;
         r.body = "not found";
@@ -318,7 +331,8 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     }
     const bool digest = s.ops.count("onvif.digest") && s.ops.at("onvif.digest") == "1";
     pugi::xml_document doc;
-    if (request.body.size() > 256 * 1024 || !doc.load_buffer(request.body.data(), request.body.size())) {
+    if (request.body.size() > 256 * 1024 || !doc.load_buffer(request.body.data(), request.body.size()))
+    {
         // A Digest client may probe with an empty body first; the web server asks it to authenticate.
         if (digest && checkDigest(device, request) == Auth::Challenge)
             return digestChallenge(device);
@@ -327,7 +341,8 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     pugi::xml_node body = XmlChild(doc.document_element(), "Body");
     pugi::xml_node first;
     for (pugi::xml_node n : body.children())
-        if (n.type() == pugi::node_element) {
+        if (n.type() == pugi::node_element)
+        {
             first = n;
             break;
         }
@@ -340,11 +355,13 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     if (s.faults.malformedReply)
         return Soap(200, std::string(kEnvelopeOpen) + "<tds:" + call + "Response><tt:Broken");
 
-    if (!IsPreAuth(call)) {
+    if (!IsPreAuth(call))
+    {
         Auth a = digest ? checkDigest(device, request) : checkUsernameToken(device, request.body);
         if (a == Auth::Challenge)
             return digestChallenge(device);
-        if (a == Auth::Rejected) {
+        if (a == Auth::Rejected)
+        {
             device->logRequest("onvif", call + " rejected");
             if (digest)
                 return Soap(401, Fault("Sender", "NotAuthorized", "sender not authorized"));
@@ -371,75 +388,102 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
     pugi::xml_node req = XmlChild(XmlChild(doc.document_element(), "Body"), call.c_str());
     const std::string base = "http://" + s.ip + ":" + std::to_string(s.webPort) + "/onvif/";
 
-    if (call == "GetSystemDateAndTime") {
+    if (call == "GetSystemDateAndTime")
+    {
         const time_t now = std::time(nullptr) + s.faults.clockSkewS;
         const std::string dt = DateTimeXml(now);
-        return Reply("<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>Manual"
-                     "</tt:DateTimeType><tt:DaylightSavings>false</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0"
-                     "</tt:TZ></tt:TimeZone><tt:UTCDateTime>" + dt + "</tt:UTCDateTime><tt:LocalDateTime>" + dt +
-                     "</tt:LocalDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>");
+        return Reply(
+            "<tds:GetSystemDateAndTimeResponse><tds:SystemDateAndTime><tt:DateTimeType>Manual"
+            "</tt:DateTimeType><tt:DaylightSavings>false</tt:DaylightSavings><tt:TimeZone><tt:TZ>UTC0"
+            "</tt:TZ></tt:TimeZone><tt:UTCDateTime>" +
+            dt + "</tt:UTCDateTime><tt:LocalDateTime>" + dt +
+            "</tt:LocalDateTime></tds:SystemDateAndTime></tds:GetSystemDateAndTimeResponse>");
     }
     if (call == "GetDeviceInformation")
         return Reply("<tds:GetDeviceInformationResponse><tds:Manufacturer>" + XmlEscaped(s.manufacturer) +
-                     "</tds:Manufacturer><tds:Model>" + XmlEscaped(s.model) + "</tds:Model><tds:FirmwareVersion>" +
-                     XmlEscaped(s.softwareVersion) + "</tds:FirmwareVersion><tds:SerialNumber>" + XmlEscaped(s.mac) +
+                     "</tds:Manufacturer><tds:Model>" + XmlEscaped(s.model) +
+                     "</tds:Model><tds:FirmwareVersion>" + XmlEscaped(s.softwareVersion) +
+                     "</tds:FirmwareVersion><tds:SerialNumber>" + XmlEscaped(s.mac) +
                      "</tds:SerialNumber><tds:HardwareId>" + XmlEscaped(s.devTypeText) +
                      "</tds:HardwareId></tds:GetDeviceInformationResponse>");
     if (call == "GetCapabilities")
-        return Reply("<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>" + base +
-                     "device_service</tt:XAddr><tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>"
-                     "false</tt:ZeroConfiguration><tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>false"
-                     "</tt:DynDNS></tt:Network><tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve>"
-                     "<tt:DiscoveryBye>false</tt:DiscoveryBye><tt:RemoteDiscovery>false</tt:RemoteDiscovery>"
-                     "<tt:SystemBackup>false</tt:SystemBackup><tt:SystemLogging>false</tt:SystemLogging>"
-                     "<tt:FirmwareUpgrade>false</tt:FirmwareUpgrade><tt:SupportedVersions><tt:Major>2</tt:Major>"
-                     "<tt:Minor>40</tt:Minor></tt:SupportedVersions></tt:System></tt:Device><tt:Media><tt:XAddr>" + base +
-                     "media_service</tt:XAddr><tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast>"
-                     "<tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>"
-                     "</tt:StreamingCapabilities></tt:Media></tds:Capabilities></tds:GetCapabilitiesResponse>");
+        return Reply(
+            "<tds:GetCapabilitiesResponse><tds:Capabilities><tt:Device><tt:XAddr>" + base +
+            "device_service</tt:XAddr><tt:Network><tt:IPFilter>false</tt:IPFilter><tt:ZeroConfiguration>"
+            "false</tt:ZeroConfiguration><tt:IPVersion6>false</tt:IPVersion6><tt:DynDNS>false"
+            "</tt:DynDNS></tt:Network><tt:System><tt:DiscoveryResolve>false</tt:DiscoveryResolve>"
+            "<tt:DiscoveryBye>false</tt:DiscoveryBye><tt:RemoteDiscovery>false</tt:RemoteDiscovery>"
+            "<tt:SystemBackup>false</tt:SystemBackup><tt:SystemLogging>false</tt:SystemLogging>"
+            "<tt:FirmwareUpgrade>false</tt:FirmwareUpgrade><tt:SupportedVersions><tt:Major>2</tt:Major>"
+            "<tt:Minor>40</tt:Minor></tt:SupportedVersions></tt:System></tt:Device><tt:Media><tt:XAddr>" +
+            base +
+            "media_service</tt:XAddr><tt:StreamingCapabilities><tt:RTPMulticast>false</tt:RTPMulticast>"
+            "<tt:RTP_TCP>true</tt:RTP_TCP><tt:RTP_RTSP_TCP>true</tt:RTP_RTSP_TCP>"
+            "</tt:StreamingCapabilities></tt:Media></tds:Capabilities></tds:GetCapabilitiesResponse>");
     // A minimal media service: clients look up a profile before anything else.
     if (call == "GetProfiles")
-        return Reply("<trt:GetProfilesResponse><trt:Profiles token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
-                     "</tt:Name></trt:Profiles></trt:GetProfilesResponse>");
+        return Reply(
+            "<trt:GetProfilesResponse><trt:Profiles token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
+            "</tt:Name></trt:Profiles></trt:GetProfilesResponse>");
     if (call == "GetProfile")
-        return Reply("<trt:GetProfileResponse><trt:Profile token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
-                     "</tt:Name></trt:Profile></trt:GetProfileResponse>");
+        return Reply(
+            "<trt:GetProfileResponse><trt:Profile token=\"Profile_1\" fixed=\"true\"><tt:Name>MainStream"
+            "</tt:Name></trt:Profile></trt:GetProfileResponse>");
     if (call == "GetStreamUri")
-        return Reply("<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://" + s.ip + ":" + std::to_string(s.rtspPort) +
-                     "/stream1</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>"
-                     "false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></trt:GetStreamUriResponse>");
+        return Reply(
+            "<trt:GetStreamUriResponse><trt:MediaUri><tt:Uri>rtsp://" + s.ip + ":" +
+            std::to_string(s.rtspPort) +
+            "/stream1</tt:Uri><tt:InvalidAfterConnect>false</tt:InvalidAfterConnect><tt:InvalidAfterReboot>"
+            "false</tt:InvalidAfterReboot><tt:Timeout>PT0S</tt:Timeout></trt:MediaUri></"
+            "trt:GetStreamUriResponse>");
     if (call == "GetServices")
-        return Reply("<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/device/wsdl"
-                     "</tds:Namespace><tds:XAddr>" + base + "device_service</tds:XAddr><tds:Version><tt:Major>2"
-                     "</tt:Major><tt:Minor>40</tt:Minor></tds:Version></tds:Service></tds:GetServicesResponse>");
+        return Reply(
+            "<tds:GetServicesResponse><tds:Service><tds:Namespace>http://www.onvif.org/ver10/device/wsdl"
+            "</tds:Namespace><tds:XAddr>" +
+            base +
+            "device_service</tds:XAddr><tds:Version><tt:Major>2"
+            "</tt:Major><tt:Minor>40</tt:Minor></tds:Version></tds:Service></tds:GetServicesResponse>");
     if (call == "GetHostname")
-        return Reply("<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP><tt:Name>" +
-                     XmlEscaped(s.name.empty() ? "devsim" : s.name) + "</tt:Name></tds:HostnameInformation>"
-                     "</tds:GetHostnameResponse>");
-    if (call == "GetNetworkInterfaces") {
+        return Reply(
+            "<tds:GetHostnameResponse><tds:HostnameInformation><tt:FromDHCP>false</tt:FromDHCP><tt:Name>" +
+            XmlEscaped(s.name.empty() ? "devsim" : s.name) +
+            "</tt:Name></tds:HostnameInformation>"
+            "</tds:GetHostnameResponse>");
+    if (call == "GetNetworkInterfaces")
+    {
         const bool dhcp = s.netMode == 0;
         const std::string addr = "<tt:Address>" + s.ip + "</tt:Address><tt:PrefixLength>" +
                                  std::to_string(PrefixFromMask(s.netmask)) + "</tt:PrefixLength>";
         std::string cfg = dhcp ? "<tt:FromDHCP>" + addr + "</tt:FromDHCP><tt:DHCP>true</tt:DHCP>"
                                : "<tt:Manual>" + addr + "</tt:Manual><tt:DHCP>false</tt:DHCP>";
-        return Reply("<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"eth0\"><tt:Enabled>true"
-                     "</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>" + XmlEscaped(s.mac) +
-                     "</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4><tt:Enabled>true</tt:Enabled>"
-                     "<tt:Config>" + cfg + "</tt:Config></tt:IPv4></tds:NetworkInterfaces>"
-                     "</tds:GetNetworkInterfacesResponse>");
+        return Reply(
+            "<tds:GetNetworkInterfacesResponse><tds:NetworkInterfaces token=\"eth0\"><tt:Enabled>true"
+            "</tt:Enabled><tt:Info><tt:Name>eth0</tt:Name><tt:HwAddress>" +
+            XmlEscaped(s.mac) +
+            "</tt:HwAddress><tt:MTU>1500</tt:MTU></tt:Info><tt:IPv4><tt:Enabled>true</tt:Enabled>"
+            "<tt:Config>" +
+            cfg +
+            "</tt:Config></tt:IPv4></tds:NetworkInterfaces>"
+            "</tds:GetNetworkInterfacesResponse>");
     }
     if (call == "GetNetworkDefaultGateway")
-        return Reply("<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway>" +
-                     (s.gateway.empty() ? std::string() : "<tt:IPv4Address>" + s.gateway + "</tt:IPv4Address>") +
-                     "</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>");
+        return Reply(
+            "<tds:GetNetworkDefaultGatewayResponse><tds:NetworkGateway>" +
+            (s.gateway.empty() ? std::string() : "<tt:IPv4Address>" + s.gateway + "</tt:IPv4Address>") +
+            "</tds:NetworkGateway></tds:GetNetworkDefaultGatewayResponse>");
     if (call == "GetNetworkProtocols")
-        return Reply("<tds:GetNetworkProtocolsResponse><tds:NetworkProtocols><tt:Name>HTTP</tt:Name><tt:Enabled>"
-                     "true</tt:Enabled><tt:Port>" + std::to_string(s.webPort) + "</tt:Port></tds:NetworkProtocols>"
-                     "<tds:NetworkProtocols><tt:Name>HTTPS</tt:Name><tt:Enabled>" +
-                     (s.https ? "true" : "false") + "</tt:Enabled><tt:Port>" + std::to_string(s.httpsPort) +
-                     "</tt:Port></tds:NetworkProtocols><tds:NetworkProtocols><tt:Name>RTSP</tt:Name><tt:Enabled>"
-                     "true</tt:Enabled><tt:Port>" + std::to_string(s.rtspPort) + "</tt:Port>"
-                     "</tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>");
+        return Reply(
+            "<tds:GetNetworkProtocolsResponse><tds:NetworkProtocols><tt:Name>HTTP</tt:Name><tt:Enabled>"
+            "true</tt:Enabled><tt:Port>" +
+            std::to_string(s.webPort) +
+            "</tt:Port></tds:NetworkProtocols>"
+            "<tds:NetworkProtocols><tt:Name>HTTPS</tt:Name><tt:Enabled>" +
+            (s.https ? "true" : "false") + "</tt:Enabled><tt:Port>" + std::to_string(s.httpsPort) +
+            "</tt:Port></tds:NetworkProtocols><tds:NetworkProtocols><tt:Name>RTSP</tt:Name><tt:Enabled>"
+            "true</tt:Enabled><tt:Port>" +
+            std::to_string(s.rtspPort) +
+            "</tt:Port>"
+            "</tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>");
     if (call == "GetDNS")
         return Reply("<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>" +
                      std::string(s.netMode == 0 ? "true" : "false") + "</tt:FromDHCP>" +
@@ -447,35 +491,41 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
                                      : "<tt:DNSManual><tt:Type>IPv4</tt:Type><tt:IPv4Address>" + s.dns1 +
                                            "</tt:IPv4Address></tt:DNSManual>") +
                      "</tds:DNSInformation></tds:GetDNSResponse>");
-    if (call == "SetNetworkDefaultGateway") {
+    if (call == "SetNetworkDefaultGateway")
+    {
         const std::string gw = XmlTrimmed(XmlChild(req, "IPv4Address"));
         if (!IsIpv4(gw))
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid gateway"));
         device->update([&](SimDeviceState& st) { st.gateway = gw; });
         return Reply("<tds:SetNetworkDefaultGatewayResponse/>");
     }
-    if (call == "SetDNS") {
+    if (call == "SetDNS")
+    {
         const std::string dns = XmlTrimmed(XmlChild(XmlChild(req, "DNSManual"), "IPv4Address"));
         if (!dns.empty() && !IsIpv4(dns))
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid DNS address"));
         device->update([&](SimDeviceState& st) { st.dns1 = dns; });
         return Reply("<tds:SetDNSResponse/>");
     }
-    if (call == "SetNetworkProtocols") {
+    if (call == "SetNetworkProtocols")
+    {
         int port = 0;
-        for (pugi::xml_node p : req.children()) {
+        for (pugi::xml_node p : req.children())
+        {
             if (XmlIsNamed(p, "NetworkProtocols") && XmlTrimmed(XmlChild(p, "Name")) == "HTTP")
                 port = std::atoi(XmlTrimmed(XmlChild(p, "Port")).c_str());
         }
         if (port < 1 || port > 65535)
             return Soap(400, Fault("Sender", "InvalidArgVal", "invalid port"));
-        if (port != s.webPort) {
+        if (port != s.webPort)
+        {
             device->update([&](SimDeviceState& st) { st.webPort = port; });
             moved = true;
         }
         return Reply("<tds:SetNetworkProtocolsResponse/>");
     }
-    if (call == "SetNetworkInterfaces") {
+    if (call == "SetNetworkInterfaces")
+    {
         if (XmlTrimmed(XmlChild(req, "InterfaceToken")) != "eth0")
             return Soap(400, Fault("Sender", "InvalidNetworkInterface", "unknown interface token"));
         pugi::xml_node v4 = XmlChild(XmlChild(req, "NetworkInterface"), "IPv4");
@@ -485,47 +535,64 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
         if (!dhcp && (!IsIpv4(ip) || ip.compare(0, 4, "127.") != 0 || prefix < 1 || prefix > 32))
             return Soap(400, Fault("Sender", "InvalidIPv4Address", "invalid address"));
         const bool later = s.ops.count("onvif.reboot_needed") && s.ops.at("onvif.reboot_needed") == "1";
-        if (later) {
-            device->update([&](SimDeviceState& st) {
-                st.ops["onvif.pending"] = dhcp ? std::string("dhcp") : ip + "/" + std::to_string(prefix);
-            });
-        } else if (dhcp) {
+        if (later)
+        {
+            device->update(
+                [&](SimDeviceState& st) {
+                    st.ops["onvif.pending"] = dhcp ? std::string("dhcp") : ip + "/" + std::to_string(prefix);
+                });
+        }
+        else if (dhcp)
+        {
             device->update([&](SimDeviceState& st) { st.netMode = 0; });
-        } else {
+        }
+        else
+        {
             std::string error;
             if (ip != s.ip && !m_fleet.changeIp(device, ip, error))
                 return Soap(400, Fault("Sender", "InvalidIPv4Address", error));
-            device->update([&](SimDeviceState& st) {
-                st.netMode = 2;
-                st.netmask = MaskFromPrefix(prefix);
-            });
+            device->update(
+                [&](SimDeviceState& st)
+                {
+                    st.netMode = 2;
+                    st.netmask = MaskFromPrefix(prefix);
+                });
             moved = ip != s.ip;
         }
         return Reply(std::string("<tds:SetNetworkInterfacesResponse><tds:RebootNeeded>") +
                      (later ? "true" : "false") + "</tds:RebootNeeded></tds:SetNetworkInterfacesResponse>");
     }
-    if (call == "SystemReboot") {
+    if (call == "SystemReboot")
+    {
         auto pending = s.ops.find("onvif.pending");
-        if (pending != s.ops.end() && !pending->second.empty()) {
+        if (pending != s.ops.end() && !pending->second.empty())
+        {
             const std::string p = pending->second;
-            if (p == "dhcp") {
+            if (p == "dhcp")
+            {
                 device->update([&](SimDeviceState& st) { st.netMode = 0; });
-            } else {
+            }
+            else
+            {
                 const std::string ip = p.substr(0, p.find('/'));
                 const int prefix = std::atoi(p.substr(p.find('/') + 1).c_str());
                 std::string error;
-                if (ip == s.ip || m_fleet.changeIp(device, ip, error)) {
-                    device->update([&](SimDeviceState& st) {
-                        st.netMode = 2;
-                        st.netmask = MaskFromPrefix(prefix);
-                    });
+                if (ip == s.ip || m_fleet.changeIp(device, ip, error))
+                {
+                    device->update(
+                        [&](SimDeviceState& st)
+                        {
+                            st.netMode = 2;
+                            st.netmask = MaskFromPrefix(prefix);
+                        });
                     moved = ip != s.ip;
                 }
             }
             device->update([&](SimDeviceState& st) { st.ops.erase("onvif.pending"); });
         }
         device->startReboot();
-        return Reply("<tds:SystemRebootResponse><tds:Message>Rebooting</tds:Message></tds:SystemRebootResponse>");
+        return Reply(
+            "<tds:SystemRebootResponse><tds:Message>Rebooting</tds:Message></tds:SystemRebootResponse>");
     }
     return Soap(400, Fault("Receiver", "ActionNotSupported", "call not supported: " + call));
 }

@@ -17,7 +17,8 @@
 class SimDevice;
 class SimFleet;
 
-struct SimHttpResponse {
+struct SimHttpResponse
+{
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -30,7 +31,8 @@ struct SimHttpResponse {
 //   onvif.reboot_needed=1        SetNetworkInterfaces answers RebootNeeded and applies on SystemReboot
 //   onvif.fault=<Call>           that call answers a SOAP fault
 //   onvif.probe=empty|ipv6|none  discovery answers with no match, an IPv6-only XAddr, or nothing
-class SimOnvifService {
+class SimOnvifService
+{
 public:
     explicit SimOnvifService(SimFleet& fleet);
 
@@ -39,7 +41,12 @@ public:
     std::function<void(const std::shared_ptr<SimDevice>&)> onEndpointChanged;
 
 private:
-    enum class Auth { Ok, Challenge, Rejected };
+    enum class Auth
+    {
+        Ok,
+        Challenge,
+        Rejected
+    };
     Auth checkUsernameToken(const std::shared_ptr<SimDevice>& device, const std::string& body);
     Auth checkDigest(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request);
     SimHttpResponse digestChallenge(const std::shared_ptr<SimDevice>& device);
@@ -51,7 +58,8 @@ private:
 
     SimFleet& m_fleet;
     std::mutex m_mutex;
-    struct Seen {
+    struct Seen
+    {
         std::set<std::string> set;
         std::deque<std::string> order;
     };

@@ -14,16 +14,20 @@
 
 #include <json/reader.h>
 
-DevsimHarness::~DevsimHarness() { stop(); }
+DevsimHarness::~DevsimHarness()
+{
+    stop();
+}
 
-bool DevsimHarness::start(const SimFleetOptions& options, const SideSelection& sides,
-                          std::string& error)
+bool DevsimHarness::start(const SimFleetOptions& options, const SideSelection& sides, std::string& error)
 {
     if (!m_fleet.load(options, error))
         return false;
     m_sides = MakeSides(sides);
-    for (auto& side : m_sides) {
-        if (!side->start(m_fleet, error)) {
+    for (auto& side : m_sides)
+    {
+        if (!side->start(m_fleet, error))
+        {
             error = std::string(side->name()) + ": " + error;
             for (auto& s : m_sides)
                 s->stop();
@@ -57,13 +61,17 @@ std::string DevsimHarness::command(const std::string& line)
     return m_control ? m_control->handle(line) : std::string("ERR not started");
 }
 
-DevsimProcess::~DevsimProcess() { stop(); }
+DevsimProcess::~DevsimProcess()
+{
+    stop();
+}
 
-bool DevsimProcess::start(const std::string& binary, const std::vector<std::string>& args,
-                          std::string& error, int timeoutMs)
+bool DevsimProcess::start(const std::string& binary, const std::vector<std::string>& args, std::string& error,
+                          int timeoutMs)
 {
     int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(out, O_CLOEXEC) != 0)
+    {
         error = "pipe failed";
         return false;
     }
@@ -76,11 +84,13 @@ bool DevsimProcess::start(const std::string& binary, const std::vector<std::stri
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     m_pid = ::fork();
-    if (m_pid < 0) {
+    if (m_pid < 0)
+    {
         error = "fork failed";
         return false;
     }
-    if (m_pid == 0) {
+    if (m_pid == 0)
+    {
         ::dup2(out[1], STDOUT_FILENO);
         ::execv(binary.c_str(), argv.data());
         ::_exit(127);
@@ -91,19 +101,22 @@ bool DevsimProcess::start(const std::string& binary, const std::vector<std::stri
     // Ready line: "devsim ready: ... control 127.0.0.1:PORT"
     std::string text;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (text.find('\n') == std::string::npos) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - std::chrono::steady_clock::now())
-                           .count());
+    while (text.find('\n') == std::string::npos)
+    {
+        int left = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count());
         pollfd p{m_stdout, POLLIN, 0};
-        if (left <= 0 || ::poll(&p, 1, left) <= 0) {
+        if (left <= 0 || ::poll(&p, 1, left) <= 0)
+        {
             error = "devsim did not get ready";
             stop();
             return false;
         }
         char buf[512];
         ssize_t n = ::read(m_stdout, buf, sizeof buf);
-        if (n <= 0) {
+        if (n <= 0)
+        {
             error = "devsim exited before it was ready";
             stop();
             return false;
@@ -112,7 +125,8 @@ bool DevsimProcess::start(const std::string& binary, const std::vector<std::stri
     }
     m_ready = text.substr(0, text.find('\n'));
     size_t pos = text.find("control 127.0.0.1:");
-    if (pos == std::string::npos) {
+    if (pos == std::string::npos)
+    {
         error = "no control port in: " + text;
         stop();
         return false;
@@ -123,7 +137,8 @@ bool DevsimProcess::start(const std::string& binary, const std::vector<std::stri
     a.sin_family = AF_INET;
     a.sin_port = htons(m_port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_control, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if (::connect(m_control, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    {
         error = "cannot reach the control socket";
         stop();
         return false;
@@ -136,7 +151,8 @@ void DevsimProcess::stop()
     if (m_control >= 0)
         ::close(m_control);
     m_control = -1;
-    if (m_pid > 0) {
+    if (m_pid > 0)
+    {
         ::kill(m_pid, SIGTERM);
         int status = 0;
         ::waitpid(m_pid, &status, 0);
@@ -154,7 +170,8 @@ std::string DevsimProcess::command(const std::string& line)
     std::string out = line + "\n";
     if (::send(m_control, out.data(), out.size(), MSG_NOSIGNAL) != ssize_t(out.size()))
         return {};
-    while (m_pending.find('\n') == std::string::npos) {
+    while (m_pending.find('\n') == std::string::npos)
+    {
         char buf[65536];
         ssize_t n = ::recv(m_control, buf, sizeof buf, 0);
         if (n <= 0)

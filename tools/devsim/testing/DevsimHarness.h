@@ -14,7 +14,8 @@
 #include "SideRegistry.h"
 #include "SimFleet.h"
 
-class DevsimHarness {
+class DevsimHarness
+{
 public:
     DevsimHarness() = default;
     ~DevsimHarness();
@@ -38,12 +39,13 @@ private:
 };
 
 // devsim as a child process; talks over the control socket.
-class DevsimProcess {
+class DevsimProcess
+{
 public:
     ~DevsimProcess();
     // Starts binary with args (plus "--control 0") and waits for its ready line.
-    bool start(const std::string& binary, const std::vector<std::string>& args,
-               std::string& error, int timeoutMs = 10000);
+    bool start(const std::string& binary, const std::vector<std::string>& args, std::string& error,
+               int timeoutMs = 10000);
     void stop();
     // One command line, one reply line; empty on a broken connection.
     std::string command(const std::string& line);

@@ -9,9 +9,11 @@
 #include "DevLibRecords.h"
 #include "Messages.h"
 
-namespace devsim {
+namespace devsim
+{
 
-namespace {
+namespace
+{
 
 uint32_t LoginIterations()
 {
@@ -33,8 +35,10 @@ std::array<uint8_t, 32> ZovadDevice::passwordKey()
 {
     std::string password = m_device->snapshot().password;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_keys.keyFor != password || password.empty()) {
-        m_keys.passwordKey = zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), m_keys.iterations);
+    if (m_keys.keyFor != password || password.empty())
+    {
+        m_keys.passwordKey =
+            zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), m_keys.iterations);
         m_keys.keyFor = password;
     }
     return m_keys.passwordKey;
@@ -51,7 +55,8 @@ std::vector<uint8_t> ZovadDevice::infoBlock() const
     devlib::CopyBounded(b.softwareVersion, sizeof b.softwareVersion, s.softwareVersion);
     b.channelNum = s.channels;
     b.userFlags = 0x08; // long user-record form
-    auto op = [&](const char* k) {
+    auto op = [&](const char* k)
+    {
         auto it = s.ops.find(k);
         return it == s.ops.end() ? std::string() : it->second;
     };
@@ -83,15 +88,19 @@ std::vector<std::vector<uint8_t>> ZovadDevice::defaultItems(int32_t type) const
     SimDeviceState s = m_device->snapshot();
     std::vector<std::vector<uint8_t>> items;
     int channels = s.channels < 1 ? 1 : (s.channels > 16 ? 16 : s.channels);
-    if (type == DEVLIB_PARAM_USERS) {
+    if (type == DEVLIB_PARAM_USERS)
+    {
         UserRecord u;
         std::memset(&u, 0, sizeof u);
         devlib::CopyBounded(u.userName, sizeof u.userName, "ADMIN");
         devlib::CopyBounded(u.longUserName, sizeof u.longUserName, s.user);
         const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
         items.emplace_back(p, p + sizeof u);
-    } else if (type == DEVLIB_PARAM_MAIN_STREAM || type == DEVLIB_PARAM_SUB_STREAM) {
-        for (int c = 0; c < channels; ++c) {
+    }
+    else if (type == DEVLIB_PARAM_MAIN_STREAM || type == DEVLIB_PARAM_SUB_STREAM)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
             StreamParamItem it;
             std::memset(&it, 0, sizeof it);
             it.size = int32_t(sizeof it);
@@ -100,15 +109,19 @@ std::vector<std::vector<uint8_t>> ZovadDevice::defaultItems(int32_t type) const
             it.frameRate = 25;
             uint8_t* raw = reinterpret_cast<uint8_t*>(&it);
             const uint16_t res[][2] = {{1920, 1080}, {1280, 720}, {704, 576}, {640, 360}};
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 4; ++i)
+            {
                 std::memcpy(raw + DEVLIB_STREAM_RES_WIDTH_OFFSET(i), &res[i][0], 2);
                 std::memcpy(raw + DEVLIB_STREAM_RES_HEIGHT_OFFSET(i), &res[i][1], 2);
             }
             it.resolutionIndex = type == DEVLIB_PARAM_MAIN_STREAM ? 0 : 2;
             items.emplace_back(raw, raw + sizeof it);
         }
-    } else if (type == DEVLIB_PARAM_OSD) {
-        for (int c = 0; c < channels; ++c) {
+    }
+    else if (type == DEVLIB_PARAM_OSD)
+    {
+        for (int c = 0; c < channels; ++c)
+        {
             OsdParamItem it;
             std::memset(&it, 0, sizeof it);
             it.size = int32_t(sizeof it);
@@ -132,15 +145,20 @@ bool ZovadDevice::query(int32_t type, std::vector<uint8_t>& header, std::vector<
     if (!shape)
         return false;
     const std::string key = "param." + std::to_string(type);
-    if (shape->single) {
+    if (shape->single)
+    {
         block = stored(key);
-        if (block.size() != size_t(shape->single)) {
+        if (block.size() != size_t(shape->single))
+        {
             block.assign(size_t(shape->single), 0);
-            if (type == DEVLIB_PARAM_VERSION) {
+            if (type == DEVLIB_PARAM_VERSION)
+            {
                 auto* v = reinterpret_cast<VersionRecord*>(block.data());
                 devlib::CopyBounded(v->softwareVersion, sizeof v->softwareVersion,
                                     m_device->snapshot().softwareVersion);
-            } else if (type == DEVLIB_PARAM_DATETIME) {
+            }
+            else if (type == DEVLIB_PARAM_DATETIME)
+            {
                 auto* d = reinterpret_cast<DateTimeRecord*>(block.data());
                 std::time_t now = std::time(nullptr) + m_device->snapshot().faults.clockSkewS;
                 std::tm tm{};
@@ -159,13 +177,17 @@ bool ZovadDevice::query(int32_t type, std::vector<uint8_t>& header, std::vector<
     }
     std::vector<uint8_t> all = stored(key);
     items.clear();
-    if (!all.empty() && all.size() % size_t(shape->item) == 0) {
+    if (!all.empty() && all.size() % size_t(shape->item) == 0)
+    {
         for (size_t off = 0; off < all.size(); off += size_t(shape->item))
             items.emplace_back(all.begin() + long(off), all.begin() + long(off + size_t(shape->item)));
-    } else {
+    }
+    else
+    {
         items = defaultItems(type);
     }
-    if (shape->header) {
+    if (shape->header)
+    {
         header.assign(size_t(shape->header), 0);
         int32_t size = shape->header, count = int32_t(items.size());
         std::memcpy(header.data(), &size, 4);
@@ -181,22 +203,27 @@ uint32_t ZovadDevice::set(int32_t type, const std::vector<std::vector<uint8_t>>&
     if (!shape || type == DEVLIB_PARAM_VERSION)
         return 1;
     const std::string key = "param." + std::to_string(type);
-    if (shape->single) {
+    if (shape->single)
+    {
         if (block.size() != size_t(shape->single))
             return 1;
         store(key, block);
-        if (type == DEVLIB_PARAM_IDENTITY) {
+        if (type == DEVLIB_PARAM_IDENTITY)
+        {
             const auto* r = reinterpret_cast<const DeviceIdentityRecord*>(block.data());
             std::string name = devlib::ReadField(r->deviceName, sizeof r->deviceName);
             std::string devType = devlib::ReadField(r->deviceType, sizeof r->deviceType);
-            m_device->update([&](SimDeviceState& s) {
-                if (r->fieldMask & DEVLIB_IDENTITY_DEVICE_NAME)
-                    s.name = name;
-                if (r->fieldMask & DEVLIB_IDENTITY_DEVICE_TYPE)
-                    s.devTypeText = devType;
-            });
+            m_device->update(
+                [&](SimDeviceState& s)
+                {
+                    if (r->fieldMask & DEVLIB_IDENTITY_DEVICE_NAME)
+                        s.name = name;
+                    if (r->fieldMask & DEVLIB_IDENTITY_DEVICE_TYPE)
+                        s.devTypeText = devType;
+                });
         }
-        if (type == DEVLIB_PARAM_RESET_RANGE) {
+        if (type == DEVLIB_PARAM_RESET_RANGE)
+        {
             std::string count = m_device->op("resets");
             m_device->setOp("resets", std::to_string(count.empty() ? 1 : std::stoi(count) + 1));
         }
@@ -205,14 +232,17 @@ uint32_t ZovadDevice::set(int32_t type, const std::vector<std::vector<uint8_t>>&
     if (items.empty())
         return 1;
     std::vector<uint8_t> all;
-    for (const auto& it : items) {
+    for (const auto& it : items)
+    {
         if (it.size() != size_t(shape->item))
             return 1;
         all.insert(all.end(), it.begin(), it.end());
     }
-    if (type == DEVLIB_PARAM_USERS) {
+    if (type == DEVLIB_PARAM_USERS)
+    {
         const auto* u = reinterpret_cast<const UserRecord*>(items[0].data());
-        if (u->save) {
+        if (u->save)
+        {
             std::string pw = devlib::ReadField(u->longPassword, sizeof u->longPassword);
             if (pw.empty())
                 return 1;
@@ -245,7 +275,8 @@ bool ZovadDevice::importParams(const std::vector<uint8_t>& data)
     if (text.compare(0, 12, "SIMPARAMS 1\n") != 0)
         return false;
     size_t pos = 12;
-    while (pos < text.size()) {
+    while (pos < text.size())
+    {
         size_t nl = text.find('\n', pos);
         std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
         pos = nl == std::string::npos ? text.size() : nl + 1;

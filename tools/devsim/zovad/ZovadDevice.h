@@ -12,13 +12,15 @@
 #include "Crypto.h"
 #include "SimDevice.h"
 
-namespace devsim {
+namespace devsim
+{
 
-struct ZovadKeys {
-    devlib::X25519KeyPair pair;            // long-term key for the network change
+struct ZovadKeys
+{
+    devlib::X25519KeyPair pair; // long-term key for the network change
     std::array<uint8_t, 16> salt{};
-    uint32_t iterations = 10000;           // DEVSIM_ZOVAD_ITER overrides
-    std::string keyFor;                    // password the cached key belongs to
+    uint32_t iterations = 10000; // DEVSIM_ZOVAD_ITER overrides
+    std::string keyFor;          // password the cached key belongs to
     std::array<uint8_t, 32> passwordKey{};
     std::array<uint8_t, 16> pendingNonce{}; // device nonce of the last key request
     std::array<uint8_t, 16> pendingFor{};   // client nonce it answered
@@ -28,7 +30,8 @@ struct ZovadKeys {
     bool haveLast = false;
 };
 
-class ZovadDevice {
+class ZovadDevice
+{
 public:
     explicit ZovadDevice(std::shared_ptr<SimDevice> device);
 
@@ -47,7 +50,8 @@ public:
     bool query(int32_t type, std::vector<uint8_t>& header, std::vector<std::vector<uint8_t>>& items,
                std::vector<uint8_t>& block);
     // Returns a reply status (0 ok).
-    uint32_t set(int32_t type, const std::vector<std::vector<uint8_t>>& items, const std::vector<uint8_t>& block);
+    uint32_t set(int32_t type, const std::vector<std::vector<uint8_t>>& items,
+                 const std::vector<uint8_t>& block);
 
     std::string exportParams();
     bool importParams(const std::vector<uint8_t>& data);

@@ -26,8 +26,10 @@
 
 using namespace zovad;
 
-namespace devsim {
-namespace {
+namespace devsim
+{
+namespace
+{
 
 using asio::ip::tcp;
 using asio::ip::udp;
@@ -36,7 +38,8 @@ using Strand = asio::strand<asio::io_context::executor_type>;
 class ZovadSideImpl;
 
 // One TCP connection of a client to a simulated device.
-class Connection : public std::enable_shared_from_this<Connection> {
+class Connection : public std::enable_shared_from_this<Connection>
+{
 public:
     Connection(ZovadSideImpl& side, std::shared_ptr<ZovadDevice> dev, tcp::socket socket, Strand strand)
         : m_side(side), m_dev(std::move(dev)), m_strand(strand), m_socket(std::move(socket)), m_timer(strand)
@@ -46,18 +49,22 @@ public:
     void close()
     {
         auto self = shared_from_this();
-        asio::post(m_strand, [this, self] {
-            asio::error_code ec;
-            m_socket.close(ec);
-        });
+        asio::post(m_strand,
+                   [this, self]
+                   {
+                       asio::error_code ec;
+                       m_socket.close(ec);
+                   });
     }
     void push(uint16_t type, std::vector<uint8_t> payload)
     {
         auto self = shared_from_this();
-        asio::post(m_strand, [this, self, type, p = std::move(payload)] {
-            if (m_loggedIn)
-                write(m_channel.seal(type, 0, p), false);
-        });
+        asio::post(m_strand,
+                   [this, self, type, p = std::move(payload)]
+                   {
+                       if (m_loggedIn)
+                           write(m_channel.seal(type, 0, p), false);
+                   });
     }
     const std::shared_ptr<ZovadDevice>& device() const { return m_dev; }
 
@@ -92,7 +99,8 @@ private:
     std::string m_fwHead;
 };
 
-class ZovadSideImpl : public ProtocolSide {
+class ZovadSideImpl : public ProtocolSide
+{
 public:
     const char* name() const override { return "zovad"; }
     bool start(SimFleet& fleet, std::string& error) override;
@@ -139,39 +147,52 @@ private:
 void Connection::readHeader()
 {
     auto self = shared_from_this();
-    asio::async_read(m_socket, asio::buffer(m_rawHeader, kHeaderSize),
-                     asio::bind_executor(m_strand, [this, self](const asio::error_code& ec, size_t) {
-                         if (ec || !DecodeHeader(m_rawHeader, kHeaderSize, m_header)) {
-                             asio::error_code ignore;
-                             m_socket.close(ignore);
-                             return;
-                         }
-                         m_body.resize(m_header.length);
-                         asio::async_read(m_socket, asio::buffer(m_body),
-                                          asio::bind_executor(m_strand, [this, self](const asio::error_code& e, size_t) {
-                                              if (e)
-                                                  return;
-                                              onFrame();
-                                          }));
-                     }));
+    asio::async_read(
+        m_socket, asio::buffer(m_rawHeader, kHeaderSize),
+        asio::bind_executor(m_strand,
+                            [this, self](const asio::error_code& ec, size_t)
+                            {
+                                if (ec || !DecodeHeader(m_rawHeader, kHeaderSize, m_header))
+                                {
+                                    asio::error_code ignore;
+                                    m_socket.close(ignore);
+                                    return;
+                                }
+                                m_body.resize(m_header.length);
+                                asio::async_read(
+                                    m_socket, asio::buffer(m_body),
+                                    asio::bind_executor(m_strand,
+                                                        [this, self](const asio::error_code& e, size_t)
+                                                        {
+                                                            if (e)
+                                                                return;
+                                                            onFrame();
+                                                        }));
+                            }));
 }
 
 void Connection::onFrame()
 {
-    if (m_dev->sim().snapshot().faults.silence) {
+    if (m_dev->sim().snapshot().faults.silence)
+    {
         readHeader(); // swallow everything
         return;
     }
-    if (!m_channel.ready()) {
-        if (m_header.type != kHello || (m_header.flags & kFlagEncrypted)) {
+    if (!m_channel.ready())
+    {
+        if (m_header.type != kHello || (m_header.flags & kFlagEncrypted))
+        {
             asio::error_code ec;
             m_socket.close(ec);
             return;
         }
         handleHello(m_body);
-    } else {
+    }
+    else
+    {
         std::vector<uint8_t> payload;
-        if (!m_channel.open(m_header, m_rawHeader, m_body, payload)) {
+        if (!m_channel.open(m_header, m_rawHeader, m_body, payload))
+        {
             logReq("bad frame");
             asio::error_code ec;
             m_socket.close(ec);
@@ -187,7 +208,9 @@ void Connection::handleHello(const std::vector<uint8_t>& payload)
     TlvReader r;
     const uint8_t *pub = nullptr, *nonce = nullptr;
     size_t pubLen = 0, nonceLen = 0;
-    if (!r.parse(payload) || !r.bytes(tPubKey, pub, pubLen) || !r.bytes(tNonce, nonce, nonceLen) || nonceLen != 16) {
+    if (!r.parse(payload) || !r.bytes(tPubKey, pub, pubLen) || !r.bytes(tNonce, nonce, nonceLen) ||
+        nonceLen != 16)
+    {
         asio::error_code ec;
         m_socket.close(ec);
         return;
@@ -200,10 +223,14 @@ void Connection::handleHello(const std::vector<uint8_t>& payload)
     auto salt = m_dev->salt();
     m_activatedAtHello = m_dev->sim().snapshot().activated;
     TlvWriter w;
-    w.bytes(tPubKey, eph.pub.data(), 32).bytes(tNonce, devNonce, 16).bytes(tSalt, salt.data(), salt.size())
-        .u32(tIter, m_dev->iterations()).u8(tActivated, m_activatedAtHello ? 1 : 0);
+    w.bytes(tPubKey, eph.pub.data(), 32)
+        .bytes(tNonce, devNonce, 16)
+        .bytes(tSalt, salt.data(), salt.size())
+        .u32(tIter, m_dev->iterations())
+        .u8(tActivated, m_activatedAtHello ? 1 : 0);
     std::vector<uint8_t> replyPayload = w.take();
-    if (!m_channel.derive(false, eph.priv, pub, pubLen, nonce, devNonce, payload, replyPayload)) {
+    if (!m_channel.derive(false, eph.priv, pub, pubLen, nonce, devNonce, payload, replyPayload))
+    {
         asio::error_code ec;
         m_socket.close(ec);
         return;
@@ -232,8 +259,10 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
     r.u32(tReqId, reqId);
     SimDevice& sim = m_dev->sim();
 
-    if (!m_loggedIn) {
-        if (h.type == kSavePassword) {
+    if (!m_loggedIn)
+    {
+        if (h.type == kSavePassword)
+        {
             std::string pw;
             r.str(tPassword, pw, 255);
             uint32_t status = 0;
@@ -242,10 +271,12 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
             else if (pw.empty())
                 status = 109;
             else
-                sim.update([&](SimDeviceState& s) {
-                    s.password = pw;
-                    s.activated = true;
-                });
+                sim.update(
+                    [&](SimDeviceState& s)
+                    {
+                        s.password = pw;
+                        s.activated = true;
+                    });
             devlib::SecureWipe(pw);
             logReq(std::string("save first password: ") + (status ? "refused" : "saved"));
             write(m_channel.seal(kSavePasswordReply, status, {}), true);
@@ -261,9 +292,12 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         r.bytes(tProof, proof, proofLen);
         SimDeviceState s = sim.snapshot();
         uint32_t status = 0;
-        if (!s.activated) {
+        if (!s.activated)
+        {
             status = DEVLIB_STATUS_NOT_ACTIVATED;
-        } else {
+        }
+        else
+        {
             auto expected = LoginProof(m_dev->passwordKey(), m_channel.transcript(), user);
             bool match = user == s.user && proofLen == 32 && devlib::SecureEqual(expected.data(), proof, 32);
             if (!sim.loginAttempt(match))
@@ -271,7 +305,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         }
         logReq("login user=" + user + (status ? " refused " + std::to_string(status) : " ok"));
         TlvWriter w;
-        if (status == 0) {
+        if (status == 0)
+        {
             w.bytes(tDevInfo, m_dev->infoBlock().data(), sizeof(ZOVadDevInfoBlock));
             m_loggedIn = true;
         }
@@ -281,18 +316,21 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         return;
     }
 
-    switch (h.type) {
+    switch (h.type)
+    {
     case kHeartbeat:
         write(m_channel.seal(kHeartbeatReply, 0, {}), false);
         return;
-    case kQuery: {
+    case kQuery:
+    {
         uint32_t type = 0;
         r.u32(tParamType, type);
         std::vector<uint8_t> header, block;
         std::vector<std::vector<uint8_t>> items;
         TlvWriter w;
         bool ok = m_dev->query(int32_t(type), header, items, block);
-        if (ok) {
+        if (ok)
+        {
             if (!header.empty())
                 w.bytes(tHeader, header.data(), header.size());
             for (const auto& it : items)
@@ -304,7 +342,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kQueryReply, ok ? 0 : 1, reqId, std::move(w));
         return;
     }
-    case kSet: {
+    case kSet:
+    {
         uint32_t type = 0;
         r.u32(tParamType, type);
         std::vector<std::vector<uint8_t>> items;
@@ -320,7 +359,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kSetReply, status, reqId, TlvWriter());
         return;
     }
-    case kPtz: {
+    case kPtz:
+    {
         uint32_t cmd = 0;
         r.u32(tCommand, cmd);
         sim.setOp("ptz.last", std::to_string(cmd));
@@ -328,20 +368,23 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kPtzReply, 0, reqId, TlvWriter());
         return;
     }
-    case kRemoteTest: {
+    case kRemoteTest:
+    {
         uint32_t cmd = 0;
         r.u32(tCommand, cmd);
         logReq("remote test " + std::to_string(cmd));
         bool reboot = cmd == DEVLIB_REMOTE_TEST_REBOOT;
         reply(kRemoteTestReply, reboot ? 0 : 1, reqId, TlvWriter());
-        if (reboot) {
+        if (reboot)
+        {
             sim.startReboot();
             m_closeAfterWrite = true;
             m_side.closeDevice(m_dev->simPtr(), false);
         }
         return;
     }
-    case kExport: {
+    case kExport:
+    {
         std::string text = m_dev->exportParams();
         TlvWriter w;
         w.str(tName, "params");
@@ -351,7 +394,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kExportReply, 0, reqId, std::move(w));
         return;
     }
-    case kImport: {
+    case kImport:
+    {
         std::vector<uint8_t> data;
         for (const auto& part : r.all(tBlock))
             data.insert(data.end(), part.first, part.first + part.second);
@@ -360,7 +404,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kImportReply, ok ? 0 : 1, reqId, TlvWriter());
         return;
     }
-    case kUpgradeBegin: {
+    case kUpgradeBegin:
+    {
         uint64_t size = 0;
         r.u64(tSize, size);
         uint32_t status = 0;
@@ -368,7 +413,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
             status = DEVLIB_UPGRADE_REFUSED;
         else if (m_side.upgradeBusy(m_dev.get(), true))
             status = DEVLIB_UPGRADE_DEVICE_BUSY;
-        if (status == 0) {
+        if (status == 0)
+        {
             m_upgrading = true;
             m_fwSize = size;
             m_fwGot = 0;
@@ -380,15 +426,17 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kUpgradeBeginReply, status, reqId, TlvWriter());
         return;
     }
-    case kUpgradeChunk: {
+    case kUpgradeChunk:
+    {
         uint64_t offset = 0;
         const uint8_t* b = nullptr;
         size_t bl = 0;
         uint32_t status = 0;
-        if (!m_upgrading || !r.u64(tOffset, offset) || offset != m_fwGot || !r.bytes(tBlock, b, bl)
-            || m_fwGot + bl > m_fwSize)
+        if (!m_upgrading || !r.u64(tOffset, offset) || offset != m_fwGot || !r.bytes(tBlock, b, bl) ||
+            m_fwGot + bl > m_fwSize)
             status = DEVLIB_UPGRADE_REFUSED;
-        else {
+        else
+        {
             m_fwHash->update(b, bl);
             if (m_fwHead.size() < 64)
                 m_fwHead.append(reinterpret_cast<const char*>(b), std::min<size_t>(bl, 64 - m_fwHead.size()));
@@ -398,20 +446,26 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         reply(kUpgradeChunkReply, status, reqId, TlvWriter());
         return;
     }
-    case kUpgradeEnd: {
+    case kUpgradeEnd:
+    {
         const uint8_t* digest = nullptr;
         size_t dl = 0;
         uint32_t status = DEVLIB_UPGRADE_REFUSED;
-        if (m_upgrading && m_fwGot == m_fwSize && r.bytes(tSha256, digest, dl) && dl == 32) {
+        if (m_upgrading && m_fwGot == m_fwSize && r.bytes(tSha256, digest, dl) && dl == 32)
+        {
             auto mine = m_fwHash->finish();
             // Images start with "SIMFW <version>\n".
-            if (devlib::SecureEqual(mine.data(), digest, 32) && m_fwHead.compare(0, 6, "SIMFW ") == 0) {
+            if (devlib::SecureEqual(mine.data(), digest, 32) && m_fwHead.compare(0, 6, "SIMFW ") == 0)
+            {
                 size_t nl = m_fwHead.find('\n');
-                std::string version = m_fwHead.substr(6, nl == std::string::npos ? std::string::npos : nl - 6);
-                sim.update([&](SimDeviceState& s) {
-                    if (!version.empty())
-                        s.softwareVersion = version.substr(0, 35);
-                });
+                std::string version =
+                    m_fwHead.substr(6, nl == std::string::npos ? std::string::npos : nl - 6);
+                sim.update(
+                    [&](SimDeviceState& s)
+                    {
+                        if (!version.empty())
+                            s.softwareVersion = version.substr(0, 35);
+                    });
                 sim.setOp("fw.sha256", devlib::ToHex(mine.data(), mine.size()));
                 status = 0;
             }
@@ -420,7 +474,8 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         m_side.upgradeDone(m_dev.get());
         logReq(std::string("upgrade end: ") + (status ? "refused" : "ok"));
         reply(kUpgradeEndReply, status, reqId, TlvWriter());
-        if (status == 0) {
+        if (status == 0)
+        {
             sim.startReboot();
             m_closeAfterWrite = true;
             m_side.closeDevice(m_dev->simPtr(), false);
@@ -435,22 +490,27 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
 void Connection::write(std::vector<uint8_t> frame, bool faults)
 {
     SimFaults f = m_dev->sim().snapshot().faults;
-    if (faults && f.malformedReply) {
+    if (faults && f.malformedReply)
+    {
         for (auto& b : frame)
             b ^= 0x5A; // no longer a frame
     }
-    if (faults && f.dropMidReply) {
+    if (faults && f.dropMidReply)
+    {
         frame.resize(frame.size() / 2);
         m_closeAfterWrite = true;
     }
-    if (faults && f.delayMs > 0) {
+    if (faults && f.delayMs > 0)
+    {
         auto self = shared_from_this();
         auto timer = std::make_shared<asio::steady_timer>(m_strand, std::chrono::milliseconds(f.delayMs));
-        timer->async_wait([this, self, timer, fr = std::move(frame)](const asio::error_code&) mutable {
-            m_writes.push_back(std::move(fr));
-            if (!m_writing)
-                writeNext();
-        });
+        timer->async_wait(
+            [this, self, timer, fr = std::move(frame)](const asio::error_code&) mutable
+            {
+                m_writes.push_back(std::move(fr));
+                if (!m_writing)
+                    writeNext();
+            });
         return;
     }
     m_writes.push_back(std::move(frame));
@@ -460,9 +520,11 @@ void Connection::write(std::vector<uint8_t> frame, bool faults)
 
 void Connection::writeNext()
 {
-    if (m_writes.empty()) {
+    if (m_writes.empty())
+    {
         m_writing = false;
-        if (m_closeAfterWrite) {
+        if (m_closeAfterWrite)
+        {
             asio::error_code ec;
             m_socket.shutdown(tcp::socket::shutdown_both, ec);
             m_socket.close(ec);
@@ -472,15 +534,18 @@ void Connection::writeNext()
     m_writing = true;
     auto self = shared_from_this();
     asio::async_write(m_socket, asio::buffer(m_writes.front()),
-                      asio::bind_executor(m_strand, [this, self](const asio::error_code& ec, size_t) {
-                          m_writes.pop_front();
-                          if (ec) {
-                              m_writes.clear();
-                              m_writing = false;
-                              return;
-                          }
-                          writeNext();
-                      }));
+                      asio::bind_executor(m_strand,
+                                          [this, self](const asio::error_code& ec, size_t)
+                                          {
+                                              m_writes.pop_front();
+                                              if (ec)
+                                              {
+                                                  m_writes.clear();
+                                                  m_writing = false;
+                                                  return;
+                                              }
+                                              writeNext();
+                                          }));
 }
 
 // ------------------------------------------------------------------ side
@@ -488,7 +553,8 @@ void Connection::writeNext()
 bool ZovadSideImpl::start(SimFleet& fleet, std::string& error)
 {
     m_fleet = &fleet;
-    m_guard = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(m_io.get_executor());
+    m_guard =
+        std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(m_io.get_executor());
     asio::error_code ec;
     m_udp = std::make_unique<udp::socket>(m_io);
     m_udp->open(udp::v4(), ec);
@@ -499,15 +565,18 @@ bool ZovadSideImpl::start(SimFleet& fleet, std::string& error)
     int one = 1;
     ::setsockopt(m_udp->native_handle(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
     m_udp->bind({asio::ip::address_v4::any(), fleet.options().zovadPort}, ec);
-    if (ec) {
+    if (ec)
+    {
         error = "UDP port " + std::to_string(fleet.options().zovadPort) + ": " + ec.message();
         return false;
     }
     // The group on loopback; only works where lo takes multicast (a test namespace).
     m_udp->set_option(asio::ip::multicast::join_group(asio::ip::address_v4(kMulticastGroup),
-                                                      asio::ip::address_v4::loopback()), ec);
+                                                      asio::ip::address_v4::loopback()),
+                      ec);
     m_udp->non_blocking(true, ec);
-    for (const auto& d : fleet.devices()) {
+    for (const auto& d : fleet.devices())
+    {
         if (!d->snapshot().zovad)
             continue;
         auto dev = std::make_shared<ZovadDevice>(d);
@@ -515,19 +584,26 @@ bool ZovadSideImpl::start(SimFleet& fleet, std::string& error)
         if (!listen(dev, error))
             return false;
     }
-    fleet.addEventListener([this](const std::shared_ptr<SimDevice>& d, const std::string& event) {
-        if (!m_running)
-            return;
-        if (event == "close") {
-            pushAll(d, kClosePush, {});
-        } else if (event.compare(0, 6, "alarm ") == 0) {
-            TlvWriter w;
-            w.u16(tAlarmCode, uint16_t(std::atoi(event.c_str() + 6))).u32(tValue1, 0).u32(tValue2, 0);
-            pushAll(d, kAlarmPush, w.take());
-        } else if (event == "drop") {
-            closeDevice(d, false);
-        }
-    });
+    fleet.addEventListener(
+        [this](const std::shared_ptr<SimDevice>& d, const std::string& event)
+        {
+            if (!m_running)
+                return;
+            if (event == "close")
+            {
+                pushAll(d, kClosePush, {});
+            }
+            else if (event.compare(0, 6, "alarm ") == 0)
+            {
+                TlvWriter w;
+                w.u16(tAlarmCode, uint16_t(std::atoi(event.c_str() + 6))).u32(tValue1, 0).u32(tValue2, 0);
+                pushAll(d, kAlarmPush, w.take());
+            }
+            else if (event == "drop")
+            {
+                closeDevice(d, false);
+            }
+        });
     m_running = true;
     udpWait();
     unsigned n = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
@@ -540,17 +616,19 @@ void ZovadSideImpl::stop()
 {
     if (!m_running.exchange(false) && m_threads.empty())
         return;
-    asio::post(m_io, [this] {
-        asio::error_code ec;
-        if (m_udp)
-            m_udp->close(ec);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (auto& a : m_acceptors)
-            a.second->close(ec);
-        for (auto& w : m_conns)
-            if (auto c = w.lock())
-                c->close();
-    });
+    asio::post(m_io,
+               [this]
+               {
+                   asio::error_code ec;
+                   if (m_udp)
+                       m_udp->close(ec);
+                   std::lock_guard<std::mutex> lock(m_mutex);
+                   for (auto& a : m_acceptors)
+                       a.second->close(ec);
+                   for (auto& w : m_conns)
+                       if (auto c = w.lock())
+                           c->close();
+               });
     m_guard.reset();
     m_io.stop();
     for (auto& t : m_threads)
@@ -572,14 +650,16 @@ bool ZovadSideImpl::listen(const std::shared_ptr<ZovadDevice>& dev, std::string&
         acc->bind({addr, uint16_t(s.mediaPort)}, ec);
     if (!ec)
         acc->listen(64, ec);
-    if (ec) {
+    if (ec)
+    {
         error = "cannot listen on " + s.ip + ":" + std::to_string(s.mediaPort) + ": " + ec.message();
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto& slot = m_acceptors[dev.get()];
-        if (slot) {
+        if (slot)
+        {
             asio::error_code ignore;
             slot->close(ignore);
         }
@@ -592,19 +672,22 @@ bool ZovadSideImpl::listen(const std::shared_ptr<ZovadDevice>& dev, std::string&
 void ZovadSideImpl::accept(const std::shared_ptr<ZovadDevice>& dev, std::shared_ptr<tcp::acceptor> acc)
 {
     auto strand = asio::make_strand(m_io);
-    acc->async_accept(strand, [this, dev, acc, strand](const asio::error_code& ec, tcp::socket socket) {
-        if (ec)
-            return; // closed
-        SimDeviceState s = dev->sim().snapshot();
-        if (!dev->sim().rebooting() && s.zovad) {
-            asio::error_code ignore;
-            socket.set_option(tcp::no_delay(true), ignore);
-            auto c = std::make_shared<Connection>(*this, dev, std::move(socket), strand);
-            track(c);
-            c->start();
-        }
-        accept(dev, acc);
-    });
+    acc->async_accept(strand,
+                      [this, dev, acc, strand](const asio::error_code& ec, tcp::socket socket)
+                      {
+                          if (ec)
+                              return; // closed
+                          SimDeviceState s = dev->sim().snapshot();
+                          if (!dev->sim().rebooting() && s.zovad)
+                          {
+                              asio::error_code ignore;
+                              socket.set_option(tcp::no_delay(true), ignore);
+                              auto c = std::make_shared<Connection>(*this, dev, std::move(socket), strand);
+                              track(c);
+                              c->start();
+                          }
+                          accept(dev, acc);
+                      });
 }
 
 void ZovadSideImpl::closeDevice(const std::shared_ptr<SimDevice>& d, bool)
@@ -619,10 +702,12 @@ void ZovadSideImpl::closeDevice(const std::shared_ptr<SimDevice>& d, bool)
     }
     // Let the reply leave first: the connections close after their pending writes.
     auto timer = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(100));
-    timer->async_wait([timer, conns](const asio::error_code&) {
-        for (auto& c : conns)
-            c->close();
-    });
+    timer->async_wait(
+        [timer, conns](const asio::error_code&)
+        {
+            for (auto& c : conns)
+                c->close();
+        });
 }
 
 void ZovadSideImpl::pushAll(const std::shared_ptr<SimDevice>& d, uint16_t type, std::vector<uint8_t> payload)
@@ -663,35 +748,40 @@ std::shared_ptr<ZovadDevice> ZovadSideImpl::byMac(const std::string& mac)
 
 void ZovadSideImpl::udpWait()
 {
-    m_udp->async_wait(udp::socket::wait_read, [this](const asio::error_code& ec) {
-        if (ec || !m_running)
-            return;
-        for (int i = 0; i < 256; ++i) {
-            uint8_t buf[4096];
-            sockaddr_in from{};
-            iovec iov{buf, sizeof buf};
-            char control[256];
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof from;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
-            ssize_t n = ::recvmsg(m_udp->native_handle(), &msg, 0);
-            if (n <= 0)
-                break;
-            uint32_t dst = 0;
-            for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-                if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
-                    dst = ntohl(reinterpret_cast<in_pktinfo*>(CMSG_DATA(c))->ipi_addr.s_addr);
-            onDatagram(buf, size_t(n), from, dst);
-        }
-        udpWait();
-    });
+    m_udp->async_wait(udp::socket::wait_read,
+                      [this](const asio::error_code& ec)
+                      {
+                          if (ec || !m_running)
+                              return;
+                          for (int i = 0; i < 256; ++i)
+                          {
+                              uint8_t buf[4096];
+                              sockaddr_in from{};
+                              iovec iov{buf, sizeof buf};
+                              char control[256];
+                              msghdr msg{};
+                              msg.msg_name = &from;
+                              msg.msg_namelen = sizeof from;
+                              msg.msg_iov = &iov;
+                              msg.msg_iovlen = 1;
+                              msg.msg_control = control;
+                              msg.msg_controllen = sizeof control;
+                              ssize_t n = ::recvmsg(m_udp->native_handle(), &msg, 0);
+                              if (n <= 0)
+                                  break;
+                              uint32_t dst = 0;
+                              for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+                                  if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+                                      dst =
+                                          ntohl(reinterpret_cast<in_pktinfo*>(CMSG_DATA(c))->ipi_addr.s_addr);
+                              onDatagram(buf, size_t(n), from, dst);
+                          }
+                          udpWait();
+                      });
 }
 
-void ZovadSideImpl::sendFrom(const std::string& srcIp, const sockaddr_in& to, const std::vector<uint8_t>& frame)
+void ZovadSideImpl::sendFrom(const std::string& srcIp, const sockaddr_in& to,
+                             const std::vector<uint8_t>& frame)
 {
     // Each reply leaves from its own device's address.
     iovec iov{const_cast<uint8_t*>(frame.data()), frame.size()};
@@ -734,7 +824,8 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
         return;
     std::vector<std::shared_ptr<ZovadDevice>> targets;
     bool unicast = (dst >> 24) == 127 && (dst & 0x00FFFFFF) != 0x00FFFFFF;
-    if (unicast) {
+    if (unicast)
+    {
         in_addr a{htonl(dst)};
         char text[INET_ADDRSTRLEN];
         inet_ntop(AF_INET, &a, text, sizeof text);
@@ -742,7 +833,9 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
         std::lock_guard<std::mutex> lock(m_mutex);
         if (d && m_devices.count(d.get()))
             targets.push_back(m_devices[d.get()]);
-    } else {
+    }
+    else
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& kv : m_devices)
             targets.push_back(kv.second);
@@ -750,8 +843,10 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
     // Real devices answer a broadcast after a random pause; a burst of 1000 replies would
     // overrun the searcher's socket.
     int spread = unicast ? 0 : std::min(400, int(targets.size()) / 2);
-    const char* via = unicast ? "probe unicast" : (dst == kMulticastGroup ? "probe multicast" : "probe broadcast");
-    for (auto& dev : targets) {
+    const char* via =
+        unicast ? "probe unicast" : (dst == kMulticastGroup ? "probe multicast" : "probe broadcast");
+    for (auto& dev : targets)
+    {
         SimDeviceState s = dev->sim().snapshot();
         if (s.faults.silence || dev->sim().rebooting() || !s.zovad)
             continue;
@@ -788,14 +883,19 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
                 delay += int(m_rng() % unsigned(spread));
         }
         std::string ip = s.ip;
-        if (delay <= 0) {
+        if (delay <= 0)
+        {
             sendFrom(ip, from, frame);
-        } else {
+        }
+        else
+        {
             auto timer = std::make_shared<asio::steady_timer>(m_io, std::chrono::milliseconds(delay));
-            timer->async_wait([this, timer, ip, from, frame](const asio::error_code& ec) {
-                if (!ec && m_running)
-                    sendFrom(ip, from, frame);
-            });
+            timer->async_wait(
+                [this, timer, ip, from, frame](const asio::error_code& ec)
+                {
+                    if (!ec && m_running)
+                        sendFrom(ip, from, frame);
+                });
         }
     }
 }
@@ -820,7 +920,8 @@ void ZovadSideImpl::onKeyRequest(const std::vector<uint8_t>& payload, const sock
         // The same request arrives by unicast and broadcast: answer both with one nonce.
         std::lock_guard<std::mutex> lock(dev->keyMutex());
         ZovadKeys& k = dev->keys();
-        if (!k.havePending || std::memcmp(k.pendingFor.data(), nonce, 16) != 0) {
+        if (!k.havePending || std::memcmp(k.pendingFor.data(), nonce, 16) != 0)
+        {
             devlib::RandomBytes(k.pendingNonce.data(), 16);
             std::memcpy(k.pendingFor.data(), nonce, 16);
             k.havePending = true;
@@ -831,8 +932,12 @@ void ZovadSideImpl::onKeyRequest(const std::vector<uint8_t>& payload, const sock
     auto salt = dev->salt();
     // The MAC is echoed as the client wrote it.
     TlvWriter w;
-    w.str(tMac, mac).bytes(tNonce, nonce, 16).bytes(tDevNonce, devNonce.data(), 16).bytes(tPubKey, pub.data(), 32)
-        .bytes(tSalt, salt.data(), salt.size()).u32(tIter, dev->iterations());
+    w.str(tMac, mac)
+        .bytes(tNonce, nonce, 16)
+        .bytes(tDevNonce, devNonce.data(), 16)
+        .bytes(tPubKey, pub.data(), 32)
+        .bytes(tSalt, salt.data(), salt.size())
+        .u32(tIter, dev->iterations());
     FrameHeader h;
     h.type = kKeyReply;
     std::vector<uint8_t> body = w.take();
@@ -846,9 +951,9 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
     std::string mac;
     const uint8_t *nonce = nullptr, *devNonce = nullptr, *pub = nullptr, *sealed = nullptr;
     size_t nl = 0, dl = 0, pl = 0, sl = 0;
-    if (!r.parse(payload) || !r.str(tMac, mac, 31) || !r.bytes(tNonce, nonce, nl) || nl != 16
-        || !r.bytes(tDevNonce, devNonce, dl) || dl != 16 || !r.bytes(tPubKey, pub, pl)
-        || !r.bytes(tSealed, sealed, sl))
+    if (!r.parse(payload) || !r.str(tMac, mac, 31) || !r.bytes(tNonce, nonce, nl) || nl != 16 ||
+        !r.bytes(tDevNonce, devNonce, dl) || dl != 16 || !r.bytes(tPubKey, pub, pl) ||
+        !r.bytes(tSealed, sealed, sl))
         return;
     auto dev = byMac(mac);
     if (!dev)
@@ -857,7 +962,8 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
     SimDeviceState s = sim.snapshot();
     if (s.faults.silence || sim.rebooting())
         return;
-    auto sendResult = [&](uint32_t status) {
+    auto sendResult = [&](uint32_t status)
+    {
         TlvWriter w;
         w.str(tMac, mac).bytes(tNonce, nonce, 16);
         FrameHeader h;
@@ -871,17 +977,21 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
     {
         std::lock_guard<std::mutex> lock(dev->keyMutex());
         ZovadKeys& k = dev->keys();
-        if (k.haveLast && std::memcmp(k.lastClientNonce.data(), nonce, 16) == 0) {
+        if (k.haveLast && std::memcmp(k.lastClientNonce.data(), nonce, 16) == 0)
+        {
             repeat = true;
             lastResult = k.lastResult;
-        } else {
+        }
+        else
+        {
             if (!k.havePending || std::memcmp(k.pendingNonce.data(), devNonce, 16) != 0)
                 return;
             k.havePending = false;
             priv = k.pair.priv;
         }
     }
-    if (repeat) {
+    if (repeat)
+    {
         sendResult(lastResult); // a repeat of a request already answered
         return;
     }
@@ -892,26 +1002,34 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
     std::memcpy(salt, nonce, 16);
     std::memcpy(salt + 16, devNonce, 16);
     devlib::Bytes plain;
-    if (devlib::X25519Derive(priv, pub, pl, secret)
-        && devlib::HkdfSha256(secret.data(), 32, salt, 32, "zovad setnet v1", okm, sizeof okm)
-        && devlib::AesGcmOpen(okm, okm + 32, reinterpret_cast<const uint8_t*>(mac.data()), mac.size(), sealed, sl, plain)) {
+    if (devlib::X25519Derive(priv, pub, pl, secret) &&
+        devlib::HkdfSha256(secret.data(), 32, salt, 32, "zovad setnet v1", okm, sizeof okm) &&
+        devlib::AesGcmOpen(okm, okm + 32, reinterpret_cast<const uint8_t*>(mac.data()), mac.size(), sealed,
+                           sl, plain))
+    {
         TlvReader in;
         std::string user;
-        const uint8_t *proof = nullptr, *ip = nullptr, *mask = nullptr, *gw = nullptr, *d1 = nullptr, *d2 = nullptr;
+        const uint8_t *proof = nullptr, *ip = nullptr, *mask = nullptr, *gw = nullptr, *d1 = nullptr,
+                      *d2 = nullptr;
         size_t prl = 0, il = 0, ml = 0, gl = 0, d1l = 0, d2l = 0;
         uint32_t media = 0, web = 0;
         uint8_t mode = 0;
-        if (in.parse(plain) && in.str(tUser, user, 64) && in.bytes(tProof, proof, prl) && prl == 32
-            && in.bytes(tNewIp, ip, il) && il == 4 && in.bytes(tNewMask, mask, ml) && ml == 4
-            && in.bytes(tNewGateway, gw, gl) && gl == 4 && in.bytes(tNewDns1, d1, d1l) && d1l == 4
-            && in.bytes(tNewDns2, d2, d2l) && d2l == 4 && in.u32(tMediaPort, media) && in.u32(tWebPort, web)
-            && in.u8(tNetMode, mode)) {
+        if (in.parse(plain) && in.str(tUser, user, 64) && in.bytes(tProof, proof, prl) && prl == 32 &&
+            in.bytes(tNewIp, ip, il) && il == 4 && in.bytes(tNewMask, mask, ml) && ml == 4 &&
+            in.bytes(tNewGateway, gw, gl) && gl == 4 && in.bytes(tNewDns1, d1, d1l) && d1l == 4 &&
+            in.bytes(tNewDns2, d2, d2l) && d2l == 4 && in.u32(tMediaPort, media) && in.u32(tWebPort, web) &&
+            in.u8(tNetMode, mode))
+        {
             auto expected = SetNetProof(dev->passwordKey(), nonce, devNonce, mac, user);
-            bool auth = user == s.user && devlib::SecureEqual(expected.data(), proof, 32) && sim.loginAttempt(true);
-            if (!auth) {
+            bool auth =
+                user == s.user && devlib::SecureEqual(expected.data(), proof, 32) && sim.loginAttempt(true);
+            if (!auth)
+            {
                 sim.loginAttempt(false);
                 status = DEVLIB_STATUS_LOGIN_FAILED;
-            } else {
+            }
+            else
+            {
                 NewDevInfoRecord check{};
                 devlib::CopyBounded(check.mac, sizeof check.mac, mac);
                 std::memcpy(check.newIp, ip, 4);
@@ -926,22 +1044,29 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
                 std::string err;
                 if (ok && mode != 0 && newIp != s.ip)
                     ok = m_fleet->changeIp(dev->simPtr(), newIp, err);
-                if (ok) {
-                    sim.update([&](SimDeviceState& st) {
-                        st.netMode = mode;
-                        if (mode != 0) {
-                            st.netmask = FormatIpv4(mask);
-                            st.gateway = gw[0] || gw[1] || gw[2] || gw[3] ? FormatIpv4(gw) : std::string();
-                            st.dns1 = d1[0] || d1[1] || d1[2] || d1[3] ? FormatIpv4(d1) : std::string();
-                            st.dns2 = d2[0] || d2[1] || d2[2] || d2[3] ? FormatIpv4(d2) : std::string();
-                        }
-                        if (media)
-                            st.mediaPort = int(media);
-                        if (web)
-                            st.webPort = int(web);
-                    });
+                if (ok)
+                {
+                    sim.update(
+                        [&](SimDeviceState& st)
+                        {
+                            st.netMode = mode;
+                            if (mode != 0)
+                            {
+                                st.netmask = FormatIpv4(mask);
+                                st.gateway =
+                                    gw[0] || gw[1] || gw[2] || gw[3] ? FormatIpv4(gw) : std::string();
+                                st.dns1 = d1[0] || d1[1] || d1[2] || d1[3] ? FormatIpv4(d1) : std::string();
+                                st.dns2 = d2[0] || d2[1] || d2[2] || d2[3] ? FormatIpv4(d2) : std::string();
+                            }
+                            if (media)
+                                st.mediaPort = int(media);
+                            if (web)
+                                st.webPort = int(web);
+                        });
                     status = 0;
-                } else {
+                }
+                else
+                {
                     status = 2;
                 }
             }
@@ -957,15 +1082,21 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
         std::memcpy(dev->keys().lastClientNonce.data(), nonce, 16);
     }
     sendResult(status);
-    if (status == 0) {
-        asio::post(m_io, [this, dev] {
-            std::string e;
-            listen(dev, e); // the sessions move to the new address and port
-        });
+    if (status == 0)
+    {
+        asio::post(m_io,
+                   [this, dev]
+                   {
+                       std::string e;
+                       listen(dev, e); // the sessions move to the new address and port
+                   });
     }
 }
 
 } // namespace
 } // namespace devsim
 
-std::unique_ptr<ProtocolSide> MakeZovadSide() { return std::make_unique<devsim::ZovadSideImpl>(); }
+std::unique_ptr<ProtocolSide> MakeZovadSide()
+{
+    return std::make_unique<devsim::ZovadSideImpl>();
+}
