@@ -4,6 +4,7 @@
 #include "app/LKMessageBox.h"
 #include "app/ShellEdition.h"
 #include "core/AppEvents.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 
 #include <QAction>
@@ -19,11 +20,6 @@
 
 namespace
 {
-int Edition()
-{
-    return LKAppSetting::Instance()->m_nCompany;
-}
-
 // Checks the chosen entry of an exclusive list and returns its position (-1: not in the list).
 int CheckOnly(const QList<QAction*>& actions, QAction* chosen)
 {
@@ -87,7 +83,7 @@ void TitleBarFrame::CreateWidgets()
         return;
     }
 
-    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(Edition());
+    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(EditionTraits::CurrentCode());
     m_bShowLogo = traits.mainLogo;
     m_bRestoreShown = traits.restoreShownAtStart;
     if (traits.topLogo)
@@ -120,7 +116,7 @@ void TitleBarFrame::CreateMenus()
 {
     if (!m_bMainWindow)
         return;
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(edition);
 
     m_pMenuMain = new QMenu(this);
@@ -151,7 +147,7 @@ void TitleBarFrame::CreateMenus()
 
 void TitleBarFrame::LayoutMain()
 {
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(edition);
 
     auto* column = new QVBoxLayout(this);
@@ -214,7 +210,7 @@ void TitleBarFrame::ConnectSignals()
     if (!m_bMainWindow)
         return;
 
-    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(Edition());
+    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(EditionTraits::CurrentCode());
     for (QToolButton* button : {m_pBtnRestore, m_pBtnMax})
     {
         if (!button)
@@ -252,7 +248,7 @@ void TitleBarFrame::Retranslate()
     m_pBtnMin->setToolTip(GetLangText(8));
     m_pActProtocol->setText(GetLangText(136));
     m_pMenuMain->setTitle(GetLangText(88));
-    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
     {
         m_pBtnAbout->setText(GetLangText(7));
         m_pBtnLanguage->setText(GetLangText(88));
@@ -318,7 +314,7 @@ void TitleBarFrame::SetTitle(const QString& title)
     if (!m_pLabelTitle)
         return;
     m_pLabelTitle->setText(title);
-    const int width = ShellEdition::TitleMinWidth(Edition());
+    const int width = ShellEdition::TitleMinWidth(EditionTraits::CurrentCode());
     if (width > 0)
         m_pLabelTitle->setMinimumWidth(width);
 }
@@ -330,7 +326,7 @@ void TitleBarFrame::OnBtnClose()
 
 void TitleBarFrame::OnBtnInfo()
 {
-    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
     {
         m_pBtnLanguage->showMenu();
         m_pBtnLanguage->setText(GetLangText(88));
@@ -344,7 +340,7 @@ void TitleBarFrame::OnBtnInfo()
 
 void TitleBarFrame::ShowSearchProtoWindow()
 {
-    if (!ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (!ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
         return;
     m_pBtnSearchProto->showMenu();
     m_pBtnSearchProto->setText(GetLangText(10));
@@ -365,7 +361,7 @@ void TitleBarFrame::ChangeLanguage(QAction* action)
     if (position < 0)
         return;
     QFont font;
-    font.setFamily(ShellEdition::LanguageFontFamily(Edition(), position));
+    font.setFamily(ShellEdition::LanguageFontFamily(EditionTraits::CurrentCode(), position));
     QApplication::setFont(font);
     LKAppSetting::Instance()->SetLanguage(position);
 }
@@ -386,7 +382,7 @@ void TitleBarFrame::ChangeSearchProto(QAction* action)
 
 void TitleBarFrame::ShowAboutWindow()
 {
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     auto* box = new LKMessageBox(ShellEdition::AboutText(edition, LKAppSetting::Instance()->m_strVersion),
                                  this, LKMessageBox::BUTTONS_NONE, LKMessageBox::ICON_ABOUT_LOGO);
     box->setStyleSheet(QStringLiteral("border:none;"));
@@ -416,7 +412,7 @@ void TitleBarFrame::customEvent(QEvent* event)
         m_pMenuMain->removeAction(m_pActLanguage);
         m_pMenuMain->removeAction(m_pActAbout);
         m_pMenuMain->addAction(m_pActProtocol);
-        if (ShellEdition::TitleBar(Edition()).languageEntry)
+        if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).languageEntry)
             m_pMenuMain->addAction(m_pActLanguage);
         m_pMenuMain->addAction(m_pActAbout);
     }
