@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -62,6 +63,27 @@ QToolButton* TitleBarFrame::NewButton(const char* objectName)
     return button;
 }
 
+QToolButton* TitleBarFrame::NewCaptionButton(const char* objectName, const char* picture)
+{
+    // The 17 x 16 picture with the caption beside it: the button grows with the caption (the
+    // languages differ in length) instead of painting it over the picture.
+    QToolButton* button = NewButton(objectName);
+    const QString base = QStringLiteral(":/icons/Resource/%1-%2.png").arg(QLatin1String(picture));
+    const QSize pictureSize(17, 16);
+    QIcon icon;
+    icon.addFile(base.arg(QStringLiteral("normal")), pictureSize, QIcon::Normal);
+    icon.addFile(base.arg(QStringLiteral("hover")), pictureSize, QIcon::Active);
+    icon.addFile(base.arg(QStringLiteral("pressed")), pictureSize, QIcon::Selected);
+    button->setIcon(icon);
+    button->setIconSize(pictureSize);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setMinimumSize(pictureSize);
+    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
 QLabel* TitleBarFrame::NewLogo(const QString& picture)
 {
     auto* label = new QLabel(this);
@@ -96,9 +118,9 @@ void TitleBarFrame::CreateWidgets()
     m_pBtnAbout = NewButton(traits.buttonVariant ? "aboutbtn" : "aboutbutton");
     if (traits.buttonVariant)
     {
-        m_pBtnLanguage = NewButton("languagebutton");
+        m_pBtnLanguage = NewCaptionButton("languagebutton", "language");
         m_pBtnLanguage->setPopupMode(QToolButton::DelayedPopup);
-        m_pBtnSearchProto = NewButton("searchbutton");
+        m_pBtnSearchProto = NewCaptionButton("searchbutton", "search");
         m_pBtnSearchProto->setPopupMode(QToolButton::DelayedPopup);
     }
     m_pBtnMin = NewButton("minbutton");

@@ -20,7 +20,6 @@ ToolBarFrame::ToolBarFrame(QWidget* parent) : QFrame(parent)
     LayoutRow();
     ConnectSignals();
     Retranslate();
-    ApplyProtocolComboWidth(true);
 }
 
 ToolBarFrame::~ToolBarFrame()
@@ -211,26 +210,23 @@ void ToolBarFrame::Retranslate()
 
     if (m_pLabelAutoRefresh)
         m_pLabelAutoRefresh->setText(GetLangText(262));
-    ApplyProtocolComboWidth(false);
+    ApplyProtocolComboWidth();
 }
 
-void ToolBarFrame::ApplyProtocolComboWidth(bool construction)
+void ToolBarFrame::ApplyProtocolComboWidth()
 {
     if (!EditionTraits::Current().ProtocolComboFollowsLanguage())
         return;
-    const int position = LKAppSetting::Instance()->m_nCurLang;
-    if (position == 2)
+    // The same width at construction and after every retranslation: a language change must not
+    // make the combo jump (and 70 px cut its entries).
+    if (LKAppSetting::Instance()->m_nCurLang == 2)
     {
         m_pComboProtocol->setMinimumWidth(120);
         m_pComboProtocol->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    else if (position == 1)
-    {
-        m_pComboProtocol->setFixedWidth(105);
-    }
     else
     {
-        m_pComboProtocol->setFixedWidth(construction ? 70 : 105);
+        m_pComboProtocol->setFixedWidth(105);
     }
 }
 

@@ -103,7 +103,7 @@ private:
     void LayoutRow();
     void ConnectSignals();
     void ApplyButtonSizes();
-    void ApplyProtocolComboWidth(bool construction);
+    void ApplyProtocolComboWidth();
     QStringList FilterTexts(bool reduced) const;
     void RefillFilterCombo(bool keepIndex);
     Tab CheckedTab() const;
