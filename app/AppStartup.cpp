@@ -9,6 +9,9 @@
 #include <QFont>
 #include <QTextStream>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef TELVO_HAVE_ZOVAD
 #include <ZOVad.h>
 #endif
@@ -69,7 +72,9 @@ AppStartup::AppStartup(QApplication& app) : m_app(app)
 
 AppStartup::~AppStartup()
 {
-    Shutdown();
+    // After a stop that left a task running, no second wait: what the task may reach stays.
+    if (m_nTasksLeft != 0 || !Shutdown())
+        (void)m_pFrame.release();
 }
 
 MainFrame* AppStartup::ShowMainFrame()
@@ -81,25 +86,48 @@ MainFrame* AppStartup::ShowMainFrame()
     return m_pFrame.get();
 }
 
-void AppStartup::Shutdown()
+bool AppStartup::Shutdown(int waitMs)
 {
     if (m_bShutDown)
-        return;
-    m_bShutDown = true;
+        return true;
 
     // No task may run on a page or a library that is about to go.
-    WorkThreadPool::Instance()->Stop();
+    m_nTasksLeft = WorkThreadPool::Instance()->Stop(waitMs);
+    if (m_nTasksLeft != 0)
+        return false;
+    m_bShutDown = true;
+
+    auto step = [this](const char* name)
+    {
+        if (m_observer)
+            m_observer(name);
+    };
+    step("main window");
     m_pFrame.reset();
+    step("device libraries");
 #ifdef TELVO_HAVE_ZOVAD
     ZOVadRelease();
 #endif
 #ifdef TELVO_HAVE_VODUZAVO
     LKOnvifRelease();
 #endif
+    step("language texts");
     LKAppSetting::Instance()->ReleaseLanguage();
+    step("HTTP library");
 #ifdef TELVO_HAVE_CURL
     curl_global_cleanup();
 #endif
     if (m_bTranslatorInstalled)
         QCoreApplication::removeTranslator(&m_translator);
+    return true;
+}
+
+void AppStartup::ExitLeavingTasks() const
+{
+    std::fprintf(stderr,
+                 "shut-down: %d work task(s) still running; the process ends without releasing the "
+                 "pages and device libraries they use\n",
+                 m_nTasksLeft);
+    std::fflush(nullptr);
+    std::_Exit(kExitTasksStillRunning);
 }

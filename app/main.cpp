@@ -16,7 +16,10 @@ int main(int argc, char* argv[])
         AppStartup startup(app);
         startup.ShowMainFrame();
         code = app.exec();
-        startup.Shutdown();
+        // A task that outlived the stop may still use the pages and libraries: nothing is
+        // torn down under it, the process ends here instead.
+        if (!startup.Shutdown())
+            startup.ExitLeavingTasks();
     }
     return code;
 }

@@ -13,7 +13,10 @@ function(telvo_add_test name)
            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/config"
            "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/data"
            ${T_ENV})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+  # A skipped case counts as a failure: a test that needs a namespace or a tool must not
+  # pass by not running. Qt Test prints "SKIP   : <case> <reason>" for each one.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}"
+                                          FAIL_REGULAR_EXPRESSION "SKIP   : ")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
