@@ -1,8 +1,8 @@
 #include "app/AppStartup.h"
 
-#include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
+#include "pages/MainFrame.h"
 
 #include <QApplication>
 #include <QFile>

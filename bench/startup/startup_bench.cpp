@@ -1,7 +1,7 @@
 // Time from the start of main to the main window's first paint, offscreen, with the same
 // start-up steps as the program. Prints one figure per phase.
 #include "app/AppStartup.h"
-#include "app/MainFrame.h"
+#include "pages/MainFrame.h"
 #include "platform/MiniDumper.h"
 
 #include <QApplication>

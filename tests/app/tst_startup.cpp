@@ -1,9 +1,9 @@
 #include "ShellTestEnv.h"
 
 #include "app/AppStartup.h"
-#include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
+#include "pages/MainFrame.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,4 +1,3 @@
-#include "app/MainFrame.h"
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
@@ -6,6 +5,7 @@
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"
 #include "engine/DeviceInfoMng.h"
+#include "pages/MainFrame.h"
 #include "pages/PlaceholderPage.h"
 #include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"

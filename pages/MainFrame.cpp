@@ -1,4 +1,4 @@
-#include "app/MainFrame.h"
+#include "pages/MainFrame.h"
 
 #include "app/FrameGeometry.h"
 #include "app/HoverButton.h"
