@@ -2,12 +2,12 @@
 
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
-#include "pages/MainFrame.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QTextStream>
+#include <QWidget>
 
 #ifdef TELVO_HAVE_ZOVAD
 #include <ZOVad.h>
@@ -72,9 +72,9 @@ AppStartup::~AppStartup()
     Shutdown();
 }
 
-MainFrame* AppStartup::ShowMainFrame()
+QWidget* AppStartup::ShowMainFrame(std::unique_ptr<QWidget> frame)
 {
-    m_pFrame = std::make_unique<MainFrame>(nullptr);
+    m_pFrame = std::move(frame);
     m_pFrame->setAttribute(Qt::WA_QuitOnClose);
     m_pFrame->setWindowTitle(GetLangText(0));
     m_pFrame->show();

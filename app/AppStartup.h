@@ -5,7 +5,7 @@
 #include <memory>
 
 class QApplication;
-class MainFrame;
+class QWidget;
 
 // The program's central objects in their start-up and shut-down order, between the
 // application object and its event loop. main() and the start-up benchmark share it.
@@ -18,12 +18,12 @@ public:
     // Shut-down in order; safe after Shutdown() already ran.
     ~AppStartup();
 
-    // Builds the main window, titles and shows it.
-    MainFrame* ShowMainFrame();
+    // Takes the main window (built by the caller, who knows the pages), titles and shows it.
+    QWidget* ShowMainFrame(std::unique_ptr<QWidget> frame);
     // Work pool stopped, main window destroyed, libraries and texts released.
     void Shutdown();
 
-    MainFrame* Frame() const { return m_pFrame.get(); }
+    QWidget* Frame() const { return m_pFrame.get(); }
     bool TranslatorInstalled() const { return m_bTranslatorInstalled; }
 
 private:
@@ -31,5 +31,5 @@ private:
     QTranslator m_translator;
     bool m_bTranslatorInstalled = false;
     bool m_bShutDown = false;
-    std::unique_ptr<MainFrame> m_pFrame;
+    std::unique_ptr<QWidget> m_pFrame;
 };

@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     {
         AppStartup startup(app);
         objectsReady = clock.nsecsElapsed();
-        MainFrame* frame = startup.ShowMainFrame();
+        QWidget* frame = startup.ShowMainFrame(std::make_unique<MainFrame>());
         frame->installEventFilter(&paint);
         shown = clock.nsecsElapsed();
         QTimer::singleShot(5000, &app, &QCoreApplication::quit); // no paint at all: stop anyway

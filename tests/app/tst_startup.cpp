@@ -56,7 +56,7 @@ void TestStartup::startsAndShutsDownInOrder()
     m_env.Load(0);
     AppStartup startup(*qApp);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
-    MainFrame* frame = startup.ShowMainFrame();
+    QWidget* frame = startup.ShowMainFrame(std::make_unique<MainFrame>());
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->windowTitle(), QStringLiteral("E0"));
     QVERIFY(frame->testAttribute(Qt::WA_QuitOnClose));
