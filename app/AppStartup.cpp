@@ -1,6 +1,5 @@
 #include "app/AppStartup.h"
 
-#include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
 
@@ -8,6 +7,7 @@
 #include <QFile>
 #include <QFont>
 #include <QTextStream>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -77,9 +77,9 @@ AppStartup::~AppStartup()
         (void)m_pFrame.release();
 }
 
-MainFrame* AppStartup::ShowMainFrame()
+QWidget* AppStartup::ShowMainFrame(std::unique_ptr<QWidget> frame)
 {
-    m_pFrame = std::make_unique<MainFrame>(nullptr);
+    m_pFrame = std::move(frame);
     m_pFrame->setAttribute(Qt::WA_QuitOnClose);
     m_pFrame->setWindowTitle(GetLangText(0));
     m_pFrame->show();

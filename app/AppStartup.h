@@ -8,7 +8,7 @@
 #include <memory>
 
 class QApplication;
-class MainFrame;
+class QWidget;
 
 // The program's central objects in their start-up and shut-down order, between the
 // application object and its event loop. main() and the start-up benchmark share it.
@@ -25,8 +25,8 @@ public:
     // is left in place.
     ~AppStartup();
 
-    // Builds the main window, titles and shows it.
-    MainFrame* ShowMainFrame();
+    // Takes the main window (built by the caller, who knows the pages), titles and shows it.
+    QWidget* ShowMainFrame(std::unique_ptr<QWidget> frame);
     // Work pool stopped, main window destroyed, libraries and texts released. When a task
     // still runs after waitMs nothing is torn down under it: returns false, and a later call
     // tries again.
@@ -39,7 +39,7 @@ public:
     // Test seam: told the name of each shut-down step as it is taken.
     void SetShutdownObserver(std::function<void(const char*)> observer) { m_observer = std::move(observer); }
 
-    MainFrame* Frame() const { return m_pFrame.get(); }
+    QWidget* Frame() const { return m_pFrame.get(); }
     bool TranslatorInstalled() const { return m_bTranslatorInstalled; }
 
 private:
@@ -49,5 +49,5 @@ private:
     bool m_bShutDown = false;
     int m_nTasksLeft = 0;
     std::function<void(const char*)> m_observer;
-    std::unique_ptr<MainFrame> m_pFrame;
+    std::unique_ptr<QWidget> m_pFrame;
 };

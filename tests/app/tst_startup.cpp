@@ -1,9 +1,9 @@
 #include "ShellTestEnv.h"
 
 #include "app/AppStartup.h"
-#include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
+#include "pages/MainFrame.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -40,7 +40,7 @@ int RunStuckTaskChild(int argc, char* argv[])
     ShellTestEnv env;
     env.Load(0);
     AppStartup startup(app);
-    startup.ShowMainFrame();
+    startup.ShowMainFrame(std::make_unique<MainFrame>());
     startup.SetShutdownObserver([](const char* step) { std::printf("shut-down step: %s\n", step); });
     WorkThreadPool::Instance()->AddTask(&StuckTask, nullptr, false);
     {
@@ -105,7 +105,7 @@ void TestStartup::startsAndShutsDownInOrder()
     m_env.Load(0);
     AppStartup startup(*qApp);
     QCOMPARE(QApplication::font().family(), QStringLiteral("Arial"));
-    MainFrame* frame = startup.ShowMainFrame();
+    QWidget* frame = startup.ShowMainFrame(std::make_unique<MainFrame>());
     QVERIFY(frame->isVisible());
     QCOMPARE(frame->windowTitle(), QStringLiteral("E0"));
     QVERIFY(frame->testAttribute(Qt::WA_QuitOnClose));
