@@ -73,6 +73,22 @@ protected:
     }
 };
 
+// The upload thread's two finished signals, received as an owner does: queued, on its own thread.
+class Finished : public QObject
+{
+public:
+    explicit Finished(httpRequest* thread)
+    {
+        connect(
+            thread, &httpRequest::taskFinished, this, [this](bool ok) { plain << ok; }, Qt::QueuedConnection);
+        connect(
+            thread, &httpRequest::taskAutoFinished, this, [this](bool ok) { automatic << ok; },
+            Qt::QueuedConnection);
+    }
+    QVector<bool> plain;
+    QVector<bool> automatic;
+};
+
 // One request on a listener of the test's own: the bytes exactly as the client sent them.
 class RawCapture
 {
@@ -477,16 +493,16 @@ void TestHttpClient::upload()
     thread->SetConnectInfo(t.cookie, t.csrfToken, t.ip, false, 80);
     thread->SetUploadInfo(DeviceHttp::RequestUrl(false, t.ip, 80, kUploadPath), "tok-1",
                           path.toUtf8().toStdString(), size, 2);
-    QSignalSpy finished(thread, &httpRequest::taskFinished);
-    QSignalSpy autoFinished(thread, &httpRequest::taskAutoFinished);
+    Finished end(thread);
     QElapsedTimer clock;
     clock.start();
     thread->start();
-    QVERIFY(finished.wait(15000));
+    QTRY_VERIFY_WITH_TIMEOUT(!end.plain.isEmpty(), 15000);
     const qint64 ms = clock.elapsed();
+    thread->SetStopFlag();
     thread->wait();
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(autoFinished.count(), 0);
+    QCOMPARE(end.plain, QVector<bool>{true});
+    QVERIFY(end.automatic.isEmpty());
     delete thread;
 
     QCOMPARE(dev->op("fw.http.bytes"), std::to_string(size));
@@ -542,12 +558,12 @@ void TestHttpClient::uploadRefusals()
     thread.SetConnectInfo(t.cookie, t.csrfToken, t.ip, false, 80);
     thread.SetUploadInfo(DeviceHttp::RequestUrl(false, t.ip, 80, kUploadPath), token.toStdString(),
                          m_files.filePath(file).toUtf8().toStdString(), 8, 16);
-    QSignalSpy finished(&thread, &httpRequest::taskFinished);
-    QSignalSpy autoFinished(&thread, &httpRequest::taskAutoFinished);
+    Finished end(&thread);
     thread.start();
-    QVERIFY(autoFinished.wait(5000));
-    QCOMPARE(autoFinished.at(0).at(0).toBool(), false);
-    QCOMPARE(finished.count(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!end.automatic.isEmpty(), 5000);
+    thread.wait();
+    QCOMPARE(end.automatic, QVector<bool>{false});
+    QVERIFY(end.plain.isEmpty());
     QCOMPARE(dev->requestCount() > before, reachesDevice);
     QCOMPARE(dev->op("fw.http.uploads"), std::string());
 }
