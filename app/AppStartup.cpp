@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "core/LKAppSetting.h"
+#include "engine/HttpClient.h"
 #include "engine/WorkThreadPool.h"
 
 #include <QApplication>
@@ -17,9 +18,6 @@
 #endif
 #ifdef TELVO_HAVE_VODUZAVO
 #include <VODuzavo.h>
-#endif
-#ifdef TELVO_HAVE_CURL
-#include <curl/curl.h>
 #endif
 
 AppStartup::AppStartup(QApplication& app) : m_app(app)
@@ -62,9 +60,7 @@ AppStartup::AppStartup(QApplication& app) : m_app(app)
     if (VODuzavOetSearchTimeout(2, 2, 2))
         settings->m_bOnvifTimeoutSet = true;
 #endif
-#ifdef TELVO_HAVE_CURL
-    curl_global_init(CURL_GLOBAL_ALL);
-#endif
+    HttpClient::GlobalInit();
 
     // The first thread of the program's own starts here, after everything it reads is ready.
     WorkThreadPool::Instance();
@@ -114,9 +110,7 @@ bool AppStartup::Shutdown(int waitMs)
     step("language texts");
     LKAppSetting::Instance()->ReleaseLanguage();
     step("HTTP library");
-#ifdef TELVO_HAVE_CURL
-    curl_global_cleanup();
-#endif
+    HttpClient::GlobalCleanup();
     if (m_bTranslatorInstalled)
         QCoreApplication::removeTranslator(&m_translator);
     return true;
