@@ -165,6 +165,9 @@ public:
     // Index of a resolution text in the private-protocol resolution table, -1 when absent.
     static int ResolutionIndex(const QString& resolution);
 
+    // Closes the device's session; the line names the caller in the trace.
+    void Disconnect(int line);
+
     // ---- lifetime (see the class comment)
     void AddUse();
     void ReleaseUse();
@@ -180,6 +183,17 @@ public:
     // means the process-wide one.
     static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority,
                           WorkThreadPool* pool = nullptr);
+
+public slots:
+    // End of the HTTP firmware upload (upload thread's taskFinished).
+    void checkUpgradeResult(bool ok);
+    // End of the automatic upgrade's upload (taskAutoFinished).
+    void checkAutoUpgradeResult(bool ok);
+    // The re-discovery wait after an automatic upgrade ran out.
+    void checkAutoUpgradeSearchTimeout();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 public:
     SearchDevRsp m_searchRsp;
@@ -211,6 +225,23 @@ private:
                           int netMode);
     QString RecordText(const char* field, size_t width) const;
     void StoreNetwork(const NetworkResult& network);
+
+    // ---- event handlers (GUI thread)
+    void OnConnectStatus(int code);
+    void RunAfterLogin();
+    void OnUpgradeStatus(int code);
+    void OnAutoUpgradeStatus(int code);
+    void OnRediscoveryStatus(int code);
+    void OnMultiResult(QEvent::Type type, int code);
+    // Ends the device's work for an operation this program cannot run yet: the failure
+    // status, the session closed, every page holding the device told with done.
+    void EndUnavailable(int status);
+    void EndUnavailable(int status, int pageMode);
+    // Every page whose back pointer is set, in the fixed order; the search page gets done as
+    // its whole-row flag.
+    void HandBack(bool done);
+    // One page, when its back pointer is set.
+    void HandBackTo(int pageMode, bool done);
 
     std::atomic<bool> m_bConnected{false};
     std::atomic<int> m_nOperation{OP_NONE};
