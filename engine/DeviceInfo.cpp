@@ -710,35 +710,40 @@ void DeviceInfo::RunAfterLogin()
 void DeviceInfo::OnUpgradeStatus(int)
 {
     // No upgrade runs yet; whatever reports one ends it as failed.
-    EndUnavailable(STATUS_UPGRADE_FAILED, PAGE_UPGRADE);
+    SetStatus(STATUS_UPGRADE_FAILED);
+    Disconnect(__LINE__);
+    HandBackTo(PAGE_UPGRADE, true);
 }
 
 void DeviceInfo::OnAutoUpgradeStatus(int)
 {
-    EndUnavailable(STATUS_UPGRADE_FAILED, PAGE_AUTO_UPGRADE);
+    SetStatus(STATUS_UPGRADE_FAILED);
+    Disconnect(__LINE__);
+    HandBackTo(PAGE_AUTO_UPGRADE, true);
 }
 
 void DeviceInfo::OnRediscoveryStatus(int)
 {
-    EndUnavailable(STATUS_NOT_REDISCOVERED, PAGE_AUTO_UPGRADE);
+    // The session was closed when the upgrade ended; the re-discovery holds none.
+    SetStatus(STATUS_NOT_REDISCOVERED);
+    HandBackTo(PAGE_AUTO_UPGRADE, true);
 }
 
 void DeviceInfo::OnMultiResult(QEvent::Type type, int)
 {
-    // The multi-device tasks are not started yet: any result is an unknown one.
-    const int status = MultiResultStatus(type, WRAPPER_OTHER);
+    // The multi-device tasks are not started yet: any result is an unknown one. These tasks
+    // run without a session, so none is closed.
+    SetStatus(MultiResultStatus(type, WRAPPER_OTHER));
     if (type == EVENT_ACTIVATE_RESULT)
     {
-        EndUnavailable(status, PAGE_INITIALISE);
+        HandBackTo(PAGE_INITIALISE, true);
     }
     else if (type == EVENT_AUTO_ACTIVATE_RESULT)
     {
-        EndUnavailable(status, PAGE_AUTO_UPGRADE);
+        HandBackTo(PAGE_AUTO_UPGRADE, true);
     }
     else
     {
-        SetStatus(status);
-        Disconnect(__LINE__);
         if (DeviceOwner* page = m_rowStates[PAGE_SEARCH].page)
             page->RemoveWorkDevice(this, true, true);
         HandBackTo(PAGE_DEVICE_INFO, true);
@@ -750,13 +755,6 @@ void DeviceInfo::EndUnavailable(int status)
     SetStatus(status);
     Disconnect(__LINE__);
     HandBack(true);
-}
-
-void DeviceInfo::EndUnavailable(int status, int pageMode)
-{
-    SetStatus(status);
-    Disconnect(__LINE__);
-    HandBackTo(pageMode, true);
 }
 
 void DeviceInfo::HandBack(bool done)

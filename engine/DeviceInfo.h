@@ -236,7 +236,6 @@ private:
     // Ends the device's work for an operation this program cannot run yet: the failure
     // status, the session closed, every page holding the device told with done.
     void EndUnavailable(int status);
-    void EndUnavailable(int status, int pageMode);
     // Every page whose back pointer is set, in the fixed order; the search page gets done as
     // its whole-row flag.
     void HandBack(bool done);

@@ -58,10 +58,8 @@ class TestDeviceEvents : public QObject
 
 private slots:
     void initTestCase();
-    void failedLogin_data();
-    void failedLogin();
-    void loggedIn_data();
-    void loggedIn();
+    void connectEvent_data();
+    void connectEvent();
     void handBackOrder();
     void eventsOfOnePage_data();
     void eventsOfOnePage();
@@ -75,72 +73,53 @@ void TestDeviceEvents::initTestCase()
     LKAppSetting::Instance();
 }
 
-void TestDeviceEvents::failedLogin_data()
+void TestDeviceEvents::connectEvent_data()
 {
+    QTest::addColumn<int>("operation");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("status");
-    const int table[][2] = {{3, 1},    {103, 2}, {104, 3}, {112, 3}, {113, 24},
-                            {125, 22}, {2, 1},   {4, 1},   {106, 1}};
-    for (const auto& row : table)
-        QTest::addRow("code %d", row[0]) << row[0] << row[1];
+    // Failed logins: the status by code.
+    const int failed[][2] = {{3, 1},    {103, 2}, {104, 3}, {112, 3}, {113, 24},
+                             {125, 22}, {2, 1},   {4, 1},   {106, 1}};
+    for (const auto& row : failed)
+        QTest::addRow("code %d", row[0]) << int(OP_REBOOT) << row[0] << row[1];
+    // Logged in: operations that ask nothing of the device end logged in; the rest cannot run
+    // yet and end as failed (queries as failed queries) instead of staying busy.
+    const int loggedIn[][2] = {{OP_MATCH_VERSION, 0},
+                               {OP_REDISCOVERY, 0},
+                               {12, 0},
+                               {OP_NONE, 0},
+                               {OP_REBOOT, 6},
+                               {OP_UPGRADE, 6},
+                               {OP_IMPORT_PARAMS, 6},
+                               {OP_GET_STREAM, 21},
+                               {OP_QUERY_VERSION, 21},
+                               {OP_GET_DEVELOPER_MODE, 21},
+                               {OP_CUSTOM_FACTORY, 6}};
+    for (const auto& row : loggedIn)
+        QTest::addRow("logged in, op %d", row[0]) << row[0] << int(CONNECT_LOGGED_IN) << row[1];
 }
 
-void TestDeviceEvents::failedLogin()
+void TestDeviceEvents::connectEvent()
 {
+    QFETCH(int, operation);
     QFETCH(int, code);
     QFETCH(int, status);
     std::vector<HandBackCall> log;
-    RecordingPage reboot(PAGE_REBOOT, &log);
-    DeviceInfo device;
-    device.SetOperation(OP_REBOOT);
-    device.SetConnected(true);
-    device.SetStatus(STATUS_BUSY);
-    device.RowState(PAGE_REBOOT).page = &reboot;
-
-    PostFromThread(&device, new QConnectEvent(EVENT_CONNECT_STATUS, code));
-    QTRY_COMPARE(log.size(), size_t(1));
-    QCOMPARE(device.Status(0), status);
-    QCOMPARE(device.Status(DeviceInfo::StatusSlot(OP_REBOOT)), status);
-    QVERIFY(!device.IsConnected()); // the session is closed
-    QVERIFY(log[0].done);
-    QCOMPARE(device.UseCount(), 0); // the delivered event gave its use back
-}
-
-void TestDeviceEvents::loggedIn_data()
-{
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<int>("status");
-    // Operations that ask nothing of the device end logged in; the rest cannot run yet and
-    // end as failed (queries as failed queries) instead of staying busy.
-    QTest::newRow("version match") << int(OP_MATCH_VERSION) << 0;
-    QTest::newRow("re-discovery") << int(OP_REDISCOVERY) << 0;
-    QTest::newRow("unused 12") << 12 << 0;
-    QTest::newRow("none") << int(OP_NONE) << 0;
-    QTest::newRow("reboot") << int(OP_REBOOT) << 6;
-    QTest::newRow("upgrade") << int(OP_UPGRADE) << 6;
-    QTest::newRow("import") << int(OP_IMPORT_PARAMS) << 6;
-    QTest::newRow("stream query") << int(OP_GET_STREAM) << 21;
-    QTest::newRow("version query") << int(OP_QUERY_VERSION) << 21;
-    QTest::newRow("developer query") << int(OP_GET_DEVELOPER_MODE) << 21;
-}
-
-void TestDeviceEvents::loggedIn()
-{
-    QFETCH(int, operation);
-    QFETCH(int, status);
-    std::vector<HandBackCall> log;
-    RecordingPage page(PAGE_DEVICE_INFO, &log);
+    RecordingPage page(PAGE_DEVICE_CHANGE, &log);
     DeviceInfo device;
     device.SetOperation(operation);
     device.SetConnected(true);
     device.SetStatus(STATUS_BUSY);
-    device.RowState(PAGE_DEVICE_INFO).page = &page;
+    device.RowState(PAGE_DEVICE_CHANGE).page = &page;
 
-    PostFromThread(&device, new QConnectEvent(EVENT_CONNECT_STATUS, CONNECT_LOGGED_IN));
+    PostFromThread(&device, new QConnectEvent(EVENT_CONNECT_STATUS, code));
     QTRY_COMPARE(log.size(), size_t(1));
     QCOMPARE(device.Status(0), status);
+    QCOMPARE(device.Status(DeviceInfo::StatusSlot(operation)), status);
+    QVERIFY(!device.IsConnected()); // the session is closed
     QVERIFY(log[0].done);
-    QVERIFY(!device.IsConnected());
+    QCOMPARE(device.UseCount(), 0); // the delivered event gave its use back
 }
 
 void TestDeviceEvents::handBackOrder()
@@ -170,13 +149,14 @@ void TestDeviceEvents::eventsOfOnePage_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QList<int>>("pages");
-    QTest::newRow("upgrade status") << 0 << 7 << QList<int>{PAGE_UPGRADE};
-    QTest::newRow("upload finished") << 1 << 7 << QList<int>{PAGE_UPGRADE};
-    QTest::newRow("automatic upload finished") << 2 << 7 << QList<int>{PAGE_AUTO_UPGRADE};
-    QTest::newRow("re-discovery wait over") << 3 << 73 << QList<int>{PAGE_AUTO_UPGRADE};
-    QTest::newRow("activation result") << 4 << 68 << QList<int>{PAGE_INITIALISE};
-    QTest::newRow("automatic activation result") << 5 << 68 << QList<int>{PAGE_AUTO_UPGRADE};
-    QTest::newRow("network update result") << 6 << 68 << QList<int>{PAGE_SEARCH, PAGE_DEVICE_INFO};
+    QTest::addColumn<bool>("closes"); // the upgrades hold a session; the others run without
+    QTest::newRow("upgrade status") << 0 << 7 << QList<int>{PAGE_UPGRADE} << true;
+    QTest::newRow("upload finished") << 1 << 7 << QList<int>{PAGE_UPGRADE} << true;
+    QTest::newRow("automatic upload finished") << 2 << 7 << QList<int>{PAGE_AUTO_UPGRADE} << true;
+    QTest::newRow("re-discovery wait over") << 3 << 73 << QList<int>{PAGE_AUTO_UPGRADE} << false;
+    QTest::newRow("activation result") << 4 << 68 << QList<int>{PAGE_INITIALISE} << false;
+    QTest::newRow("automatic activation result") << 5 << 68 << QList<int>{PAGE_AUTO_UPGRADE} << false;
+    QTest::newRow("network update result") << 6 << 68 << QList<int>{PAGE_SEARCH, PAGE_DEVICE_INFO} << false;
 }
 
 void TestDeviceEvents::eventsOfOnePage()
@@ -184,6 +164,7 @@ void TestDeviceEvents::eventsOfOnePage()
     QFETCH(int, kind);
     QFETCH(int, status);
     QFETCH(QList<int>, pages);
+    QFETCH(bool, closes);
     std::vector<HandBackCall> log;
     std::vector<std::unique_ptr<RecordingPage>> owners;
     DeviceInfo device;
@@ -226,7 +207,7 @@ void TestDeviceEvents::eventsOfOnePage()
         QVERIFY(log[i].done);
     }
     QCOMPARE(device.Status(0), status);
-    QVERIFY(!device.IsConnected());
+    QCOMPARE(device.IsConnected(), !closes);
 }
 
 void TestDeviceEvents::resultsStoredOnGuiThread()
