@@ -605,6 +605,7 @@ void DeviceInfo::Disconnect(int line)
 
 void DeviceInfo::customEvent(QEvent* event)
 {
+    DeviceEvent::AcquirePosted(); // the event was built on the poster's thread
     // Only the engine's own event classes carry a code; anything else with a clashing number
     // is left to QObject.
     const auto* deviceEvent = dynamic_cast<const DeviceEvent*>(event);
