@@ -73,12 +73,6 @@ void Search::startRange(uint32_t first, uint32_t last)
                  });
 }
 
-void Search::endAtOnce()
-{
-    auto self = shared_from_this();
-    m_posts.post(m_strand, [this, self] { end(); });
-}
-
 void Search::sendProbe(const asio::ip::udp::endpoint& to, uint32_t ifaceAddr, bool multicast)
 {
     asio::error_code ec;

@@ -29,8 +29,6 @@ public:
     void startLan();
     // Range search over first..last (host order), already validated and capped.
     void startRange(uint32_t first, uint32_t last);
-    // Sends only the end marker (a start that could not run).
-    void endAtOnce();
     void stop() override;
 
 private:

@@ -170,7 +170,7 @@ private slots:
         QTest::addColumn<QString>("stop");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("found");
-        // Offsets from the fleet's first address (127.a.b.1).
+        // Offsets from the fleet's first address (127.a.b.1); a text with a dot is a whole address.
         QTest::newRow("three") << "2"
                                << "4" << 1 << 3;
         QTest::newRow("one") << "6"
@@ -181,27 +181,45 @@ private slots:
                                   << "4" << 0 << 0;
         QTest::newRow("unterminated") << "1111111"
                                       << "4" << 0 << 0;
+        QTest::newRow("from 0.0.0.0") << "0.0.0.0"
+                                      << "0.0.0.0" << 0 << 0;
     }
+    // The start rule: a refused range returns 0 and never calls back (the caller may free its
+    // user pointer at once); an accepted one returns 1 and ends with exactly one end marker.
     void rangeSearch()
     {
         QFETCH(QString, start);
         QFETCH(QString, stop);
         QFETCH(int, result);
         QFETCH(int, found);
-        SearchRecorder rec;
+        auto* rec = new SearchRecorder; // leaked when refused: a late callback must find it alive
         SearchDevP2PParam p{};
         p.callback = &SearchRecorder::Callback;
-        p.user = &rec;
+        p.user = rec;
         p.mode = 7;
         QString prefix = QString::fromStdString(UniqueBase(1));
         prefix.chop(1);
-        QByteArray a = (prefix + start).toLatin1(), b = (prefix + stop).toLatin1();
+        QByteArray a = (start.contains('.') ? start : prefix + start).toLatin1();
+        QByteArray b = (stop.contains('.') ? stop : prefix + stop).toLatin1();
         std::memcpy(p.startIp, a.constData(), std::min<size_t>(16, size_t(a.size())));
         std::memcpy(p.stopIp, b.constData(), std::min<size_t>(16, size_t(b.size())));
         QCOMPARE(ZOVadSearchDevPoint2Point(&p), result);
-        QVERIFY(rec.waitEnd(5000)); // answered through the callback even when refused
-        std::lock_guard<std::mutex> lock(rec.mutex);
-        QCOMPARE(int(rec.records.size()), found);
+        if (result == 0)
+        {
+            QVERIFY(!rec->waitEnd(1000));
+            std::lock_guard<std::mutex> lock(rec->mutex);
+            QCOMPARE(rec->ends, 0);
+            QCOMPARE(int(rec->records.size()), 0);
+            return;
+        }
+        QVERIFY(rec->waitEnd(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        {
+            std::lock_guard<std::mutex> lock(rec->mutex);
+            QCOMPARE(rec->ends, 1);
+            QCOMPARE(int(rec->records.size()), found);
+        }
+        delete rec;
     }
 
     void loginAndDeviceInfo()
