@@ -1,6 +1,8 @@
 // Every ZOVad entry point against devsim on loopback: happy paths, refusals and faults.
 #include <QtTest>
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -159,8 +161,24 @@ private slots:
             QCOMPARE(r.mediaPort, 9000);
             auto d = m_sim.fleet().findByIp(r.ip);
             QVERIFY(d);
-            QCOMPARE(int(r.firstLogin), d->snapshot().activated ? 0 : 1);
+            const SimDeviceState s = d->snapshot();
+            QCOMPARE(int(r.firstLogin), s.activated ? 0 : 1);
+            // What each device announces of its product reaches the record.
+            QCOMPARE(QString::asprintf("%04d-%02d-%02d", r.prodYear, r.prodMonth, r.prodDay),
+                     QString::fromStdString(s.prodDate));
+            uint8_t ipv6[16] = {};
+            QCOMPARE(inet_pton(AF_INET6, s.ipv6.c_str(), ipv6), 1);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.ipv6Raw), 16),
+                     QByteArray(reinterpret_cast<const char*>(ipv6), 16));
+            QCOMPARE(int(r.alarmInNum), s.alarmIn);
+            QCOMPARE(int(r.alarmOutNum), s.alarmOut);
+            QCOMPARE(int(r.twoWayTalk), s.twoWayTalk ? 1 : 0);
         }
+        // The fleet's devices differ in these, so a constant would not pass.
+        std::set<int> alarms;
+        for (const auto& r : rec.records)
+            alarms.insert(r.alarmInNum);
+        QVERIFY(alarms.size() > 1);
         QCOMPARE(int(ips.size()), 4);
     }
 

@@ -7,6 +7,7 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -873,6 +874,18 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
         a.rtspPort = uint16_t(s.rtspPort);
         a.devTypeCode = uint64_t(s.devTypeCode);
         a.libValue = 1;
+        int year = 0, month = 0, day = 0;
+        if (std::sscanf(s.prodDate.c_str(), "%d-%d-%d", &year, &month, &day) == 3 && year > 0 && year < 65536)
+        {
+            a.prodYear = uint16_t(year);
+            a.prodMonth = uint8_t(month);
+            a.prodDay = uint8_t(day);
+        }
+        if (!s.ipv6.empty())
+            inet_pton(AF_INET6, s.ipv6.c_str(), a.ipv6.data());
+        a.alarmIn = uint8_t(s.alarmIn);
+        a.alarmOut = uint8_t(s.alarmOut);
+        a.twoWayTalk = s.twoWayTalk ? 1 : 0;
         FrameHeader h;
         h.type = kProbeReply;
         auto frame = EncodeFrame(h, EncodeSearchReply(searchId, a));
