@@ -526,7 +526,8 @@ DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out)
     if (!d.isObject() || !TextMember(d, "salt", 128, salt) || !Base64Decode(salt, out.salt) ||
         out.salt.size() < 8 || out.salt.size() > 64 || !TextMember(d, "nonce", 128, nonce) ||
         !Base64Decode(nonce, out.nonce) || out.nonce.size() < 16 || out.nonce.size() > 64 ||
-        !IntMember(d, "iter", 1, kMaxLoginIterations, iter) || !IntMember(d, "seq", 0, INT64_MAX, out.seq))
+        !IntMember(d, "iter", kMinLoginIterations, kMaxLoginIterations, iter) ||
+        !IntMember(d, "seq", 0, INT64_MAX, out.seq))
         return DeviceAnswer::Unreadable;
     out.iterations = static_cast<int>(iter);
     return DeviceAnswer::Accepted;

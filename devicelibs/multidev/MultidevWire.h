@@ -122,6 +122,10 @@ struct Challenge
     std::string nonce;
     int64_t seq = 0;
 };
+// A device picks the key-derivation count of the login proof. Below the floor a captured proof
+// (from an impostor device or a man in the middle) could be brute-forced offline in moments, so
+// such a challenge is refused; above the ceiling a login would hang for seconds.
+constexpr int kMinLoginIterations = 10000;
 constexpr int kMaxLoginIterations = 1000000;
 DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out);
 struct LoginGrant

@@ -14,7 +14,11 @@ namespace zovad
 {
 
 constexpr uint32_t kProtocolVersion = 1;
-// A device announcing more key-derivation rounds than this would keep a login busy for seconds.
+// The device announces the key-derivation count of the password proofs. Below the floor a proof
+// captured by an impostor device (or a man in the middle of the unauthenticated key exchange)
+// could be brute-forced offline in moments, so the login and the network change refuse it; above
+// the ceiling a login would keep the library busy for seconds.
+constexpr uint32_t kMinIterations = 10000;
 constexpr uint32_t kMaxIterations = 1000000;
 
 class Channel

@@ -225,6 +225,11 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
         finish(DEVLIB_STATUS_NOT_ACTIVATED);
         return;
     }
+    if (iterations < kMinIterations)
+    {
+        finish(DEVLIB_STATUS_OTHER_ERROR); // no proof for a count that cheap
+        return;
+    }
     std::array<uint8_t, 32> key{}, proof{};
     devlib::ScopedWipe wipe;
     wipe.add(m_params.password).add(key).add(proof);

@@ -152,7 +152,7 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     uint32_t iterations = 0;
     if (!kr.parse(payload) || !kr.bytes(tPubKey, devPub, pubLen) || !kr.bytes(tDevNonce, devNonce, dnLen) ||
         dnLen != 16 || !kr.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64 ||
-        !kr.u32(tIter, iterations) || iterations == 0 || iterations > kMaxIterations)
+        !kr.u32(tIter, iterations) || iterations < kMinIterations || iterations > kMaxIterations)
         return 0;
     uint8_t devNonceCopy[16];
     std::memcpy(devNonceCopy, devNonce, 16);

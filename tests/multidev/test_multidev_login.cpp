@@ -103,6 +103,7 @@ private slots:
     void unreachableOrBrokenDevicesClose_data();
     void unreachableOrBrokenDevicesClose();
     void logoutCancelsPendingLogin();
+    void weakKeyDerivationRefused();
     void refusedStarts();
     void tlsTrust();
     void concurrentLogins();
@@ -219,6 +220,26 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
     QVERIFY(t.elapsed() < 5000);
     QThread::msleep(100);
     QCOMPARE(l.replies.texts(), size_t(1));
+}
+
+// A challenge whose key-derivation count is below the floor gets no proof: a proof that cheap
+// could be brute-forced offline by whoever asked for it. The floor itself is accepted.
+void TestMultidevLogin::weakKeyDerivationRefused()
+{
+    auto dev = m_fleet.device(2);
+    dev->update([](SimDeviceState& s) { s.loginIterations = 9999; });
+    const uint64_t before = dev->requestCount();
+    const int failedBefore = dev->snapshot().failedLogins;
+    Login weak;
+    QCOMPARE(weak.start(LoginJson(ip(2), 80, "Admin1234")), 0);
+    QCOMPARE(weak.wait()["status"].asString(), std::string("close"));
+    QCOMPARE(dev->requestCount(), before + 1); // the challenge only, no login with a proof
+    QCOMPARE(dev->snapshot().failedLogins, failedBefore);
+    dev->update([](SimDeviceState& s) { s.loginIterations = 10000; });
+    Login floor;
+    QCOMPARE(floor.start(LoginJson(ip(2), 80, "Admin1234")), 0);
+    QCOMPARE(floor.wait()["status"].asString(), std::string("success"));
+    dev->update([](SimDeviceState& s) { s.loginIterations = 0; });
 }
 
 void TestMultidevLogin::logoutCancelsPendingLogin()

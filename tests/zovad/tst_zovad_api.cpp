@@ -278,6 +278,10 @@ private slots:
         QTest::newRow("missing password") << ""
                                           << ""
                                           << "" << QList<int>{103};
+        // A count below the floor makes a proof cheap to brute-force: no proof is sent.
+        QTest::newRow("key derivation below the floor") << "login_iterations"
+                                                        << "9999"
+                                                        << "Admin1234" << QList<int>{109};
     }
     void loginFailures()
     {
@@ -597,6 +601,12 @@ private slots:
         NewDevInfoRecord wrong = record(moved.c_str(), "255.0.0.0", "nope");
         QCOMPARE(ZOVadSetNewDevInfoEx(&wrong), 0);
         QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(s.ip));
+        // A device announcing a key-derivation count below the floor gets no proof.
+        set(2, "login_iterations", "9999");
+        NewDevInfoRecord weak = record(moved.c_str(), "255.0.0.0", "Admin1234");
+        QCOMPARE(ZOVadSetNewDevInfoEx(&weak), 0);
+        QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(s.ip));
+        set(2, "login_iterations", "0");
         NewDevInfoRecord good = record(moved.c_str(), "255.0.0.0", "Admin1234");
         QCOMPARE(ZOVadSetNewDevInfoEx(&good), 1);
         QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(moved));

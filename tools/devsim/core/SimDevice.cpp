@@ -130,6 +130,7 @@ Json::Value SimDevice::toJson() const
     v["alarm_in"] = s.alarmIn;
     v["alarm_out"] = s.alarmOut;
     v["two_way_talk"] = s.twoWayTalk;
+    v["login_iterations"] = s.loginIterations;
     v["activated"] = s.activated;
     v["user"] = s.user;
     // The simulator's own state, read back by tests; never written to the request log.
@@ -249,6 +250,8 @@ bool SimDevice::applyJson(const std::string& key, const Json::Value& value, std:
         ok = Take(value, s.alarmOut);
     else if (key == "two_way_talk")
         ok = Take(value, s.twoWayTalk);
+    else if (key == "login_iterations")
+        ok = Take(value, s.loginIterations) && s.loginIterations >= 0 && s.loginIterations <= 1000000;
     else if (key == "activated")
         ok = Take(value, s.activated);
     else if (key == "user")

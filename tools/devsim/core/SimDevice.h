@@ -53,6 +53,7 @@ struct SimDeviceState
     std::string ipv6;     // IPv6 address text, empty = none
     int alarmIn = 0, alarmOut = 0;
     bool twoWayTalk = false;
+    int loginIterations = 0; // key-derivation count of the login proofs; 0 = the devsim default
     // credentials
     bool activated = true;
     std::string user = "admin";
