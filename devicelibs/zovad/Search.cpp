@@ -5,6 +5,7 @@
 #include "Crypto.h"
 #include "Frame.h"
 #include "Messages.h"
+#include "Timings.h"
 #include "Tlv.h"
 
 namespace zovad
@@ -84,15 +85,14 @@ void Search::sendProbe(const asio::ip::udp::endpoint& to, uint32_t ifaceAddr, bo
 
 void Search::lanRound(int round)
 {
-    static const int kDelays[] = {300, 500}; // probes at 0, 300 and 800 ms
     if (m_ended)
         return;
     for (const auto& t : LanTargets(m_lib->settings()))
         sendProbe({asio::ip::address_v4(t.address), t.port}, t.interfaceAddress, t.multicast);
-    if (round >= 2)
+    if (round >= int(sizeof kLanProbeGapsMs / sizeof kLanProbeGapsMs[0]))
         return;
     auto self = shared_from_this();
-    m_probeTimer.expires_after(std::chrono::milliseconds(kDelays[round]));
+    m_probeTimer.expires_after(std::chrono::milliseconds(kLanProbeGapsMs[round]));
     m_probeTimer.async_wait(
         [this, self, round](const asio::error_code& ec)
         {
@@ -111,7 +111,7 @@ void Search::rangeTick()
     auto self = shared_from_this();
     if (m_next <= m_last)
     {
-        m_probeTimer.expires_after(std::chrono::milliseconds(100));
+        m_probeTimer.expires_after(std::chrono::milliseconds(kRangeTickMs));
         m_probeTimer.async_wait(
             [this, self](const asio::error_code& ec)
             {
@@ -121,7 +121,7 @@ void Search::rangeTick()
     }
     else
     {
-        armEnd(std::min(m_lib->settings().searchWindowMs, 2000));
+        armEnd(std::min(m_lib->settings().searchWindowMs, kRangeLingerMs));
     }
 }
 

@@ -51,7 +51,7 @@ void Session::start()
                          finish(DEVLIB_STATUS_MISSING_DATA);
                          return;
                      }
-                     m_timer.expires_after(std::chrono::milliseconds(5000));
+                     m_timer.expires_after(std::chrono::milliseconds(kConnectTimeoutMs));
                      m_timer.async_wait(
                          [this, self](const asio::error_code& e)
                          {
@@ -395,7 +395,8 @@ void Session::armHeartbeat()
         {
             if (ec || m_state != State::Open)
                 return;
-            if (std::chrono::steady_clock::now() - m_lastRx > std::chrono::milliseconds(3 * period))
+            if (std::chrono::steady_clock::now() - m_lastRx >
+                std::chrono::milliseconds(kHeartbeatMisses * period))
             {
                 finish(DEVLIB_STATUS_CONNECTION_LOST);
                 return;
@@ -445,8 +446,8 @@ bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& sta
     {
         if (cancel && *cancel)
             break;
-        if (pending->cv.wait_until(
-                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
+        if (pending->cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                                std::chrono::milliseconds(kRequestPollMs))) ==
                 std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline)
             break;

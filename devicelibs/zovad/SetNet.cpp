@@ -11,6 +11,7 @@
 #include "Crypto.h"
 #include "Frame.h"
 #include "Messages.h"
+#include "Timings.h"
 #include "Tlv.h"
 
 namespace zovad
@@ -138,10 +139,10 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     FrameHeader rh;
     std::vector<uint8_t> payload;
     bool haveKey = false;
-    while (!haveKey && elapsed() < 1500)
+    while (!haveKey && elapsed() < kKeyRequestWindowMs)
     {
         sendAll(keyRequest, nullptr);
-        haveKey = wait(kKeyReply, 300, rh, payload);
+        haveKey = wait(kKeyReply, kKeyRequestRetryMs, rh, payload);
     }
     if (!haveKey)
         return 0;
@@ -195,10 +196,10 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
         .bytes(tPubKey, keys.pub.data(), 32)
         .bytes(tSealed, sealed.data(), sealed.size());
     auto setFrame = EncodeFrame(sh, sw.data());
-    while (elapsed() < 3000)
+    while (elapsed() < kSetNetWindowMs)
     {
         sendAll(setFrame, &device);
-        if (wait(kSetNetReply, 500, rh, payload))
+        if (wait(kSetNetReply, kSetNetRetryMs, rh, payload))
         {
             Trace("network change %s: status %u", "by MAC", rh.status);
             return rh.status == 0 ? 1 : 0;
