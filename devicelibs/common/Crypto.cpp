@@ -1,11 +1,13 @@
 #include "Crypto.h"
 
+#include <openssl/bio.h>
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
+#include <openssl/x509.h>
 
 #include <climits>
 #include <cstring>
@@ -252,6 +254,18 @@ void OpenSslFree::operator()(EVP_CIPHER_CTX* p) const
 void OpenSslFree::operator()(EVP_MD_CTX* p) const
 {
     EVP_MD_CTX_free(p);
+}
+void OpenSslFree::operator()(X509* p) const
+{
+    X509_free(p);
+}
+void OpenSslFree::operator()(X509_STORE* p) const
+{
+    X509_STORE_free(p);
+}
+void OpenSslFree::operator()(BIO* p) const
+{
+    BIO_free(p);
 }
 
 Sha256Stream::Sha256Stream() : m_ctx(EVP_MD_CTX_new())

@@ -84,6 +84,9 @@ struct OpenSslFree
     void operator()(EVP_MAC_CTX* p) const;
     void operator()(EVP_CIPHER_CTX* p) const;
     void operator()(EVP_MD_CTX* p) const;
+    void operator()(X509* p) const;
+    void operator()(X509_STORE* p) const;
+    void operator()(BIO* p) const;
 };
 template <typename T> using OpenSslPtr = std::unique_ptr<T, OpenSslFree>;
 
