@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "VEDUDIvirudi.h"
 #include "ZOVad.h"
@@ -114,6 +115,7 @@ void operator delete[](void* p, size_t) noexcept
 class TestEntryFaults : public QObject
 {
     Q_OBJECT
+    std::vector<std::unique_ptr<Calls>> m_calls;
 
     // Runs start with the n-th allocation failing, for n = 0, 1, ... until it succeeds without a
     // fault, and checks the start rule each time. stop undoes a successful start.
@@ -122,7 +124,9 @@ class TestEntryFaults : public QObject
     {
         for (long n = 0; n <= lastFault; ++n)
         {
-            auto* calls = new Calls; // leaked on purpose: a late callback must find live memory
+            // Kept until the libraries are released: a late callback must find live memory.
+            m_calls.push_back(std::make_unique<Calls>());
+            Calls* calls = m_calls.back().get();
             t_failAt = n;
             const int r = start(calls);
             const bool faulted = t_failAt < 0;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "StderrCapture.h"
 #include "ZOVad.h"
@@ -90,6 +92,7 @@ class TestZovadApi : public QObject
 private:
     DevsimHarness m_sim;
     StatusRecorder m_status;
+    std::vector<std::unique_ptr<SearchRecorder>> m_recorders;
 
     std::string ip(int i) { return m_sim.device(size_t(i))->ip(); }
     int mediaPort(int i) { return m_sim.device(size_t(i))->snapshot().mediaPort; }
@@ -134,6 +137,7 @@ private slots:
     void cleanup()
     {
         ZOVadRelease();
+        m_recorders.clear();
         m_sim.stop();
         m_sim.~DevsimHarness();
         new (&m_sim) DevsimHarness();
@@ -241,7 +245,9 @@ private slots:
         QFETCH(QString, stop);
         QFETCH(int, result);
         QFETCH(int, found);
-        auto* rec = new SearchRecorder; // leaked when refused: a late callback must find it alive
+        // Kept until the library is released: a late callback must find it alive.
+        m_recorders.push_back(std::make_unique<SearchRecorder>());
+        SearchRecorder* rec = m_recorders.back().get();
         SearchDevP2PParam p{};
         p.callback = &SearchRecorder::Callback;
         p.user = rec;
@@ -268,7 +274,6 @@ private slots:
             QCOMPARE(rec->ends, 1);
             QCOMPARE(int(rec->records.size()), found);
         }
-        delete rec;
     }
 
     void loginAndDeviceInfo()
