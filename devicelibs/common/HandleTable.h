@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,7 +21,7 @@ public:
     int Next()
     {
         int h = m_next.load();
-        while (h > 0 && !m_next.compare_exchange_weak(h, h + 1 > 0 ? h + 1 : 0))
+        while (h > 0 && !m_next.compare_exchange_weak(h, h < INT_MAX ? h + 1 : 0))
         {
         }
         return h > 0 ? h : 0;

@@ -16,15 +16,26 @@ class TestCryptoFailure : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void everyHelperReportsFailure();
     void protocolProofsReportFailure();
+
+private:
+    OSSL_PROVIDER* m_null = nullptr;
 };
 
 void TestCryptoFailure::initTestCase()
 {
     // Loaded before any other use, the null provider keeps the default one from loading.
-    QVERIFY(OSSL_PROVIDER_load(nullptr, "null"));
+    m_null = OSSL_PROVIDER_load(nullptr, "null");
+    QVERIFY(m_null);
     QVERIFY(!OSSL_PROVIDER_available(nullptr, "default"));
+}
+
+void TestCryptoFailure::cleanupTestCase()
+{
+    if (m_null)
+        OSSL_PROVIDER_unload(m_null);
 }
 
 void TestCryptoFailure::everyHelperReportsFailure()

@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(QString(rec.mac), QString("02:5a:00:00:00:09"));
         QCOMPARE(rec.mediaPort, 9000);
         QCOMPARE(rec.netMode, 2);
-        QCOMPARE(rec.devTypeCode, int64_t(0x0807060504030201));
+        QCOMPARE(int64_t(rec.devTypeCode), int64_t(0x0807060504030201)); // packed: no reference
         QCOMPARE(int(rec.firstLogin), 1);
         QCOMPARE(int(rec.prodYear), 2024);
         QCOMPARE(int(rec.prodMonth), 11);
