@@ -78,19 +78,24 @@ int OnvifLib::StartSearch(const SearchDevParam* param)
     p.user = param->user;
     p.unicastTargets = OnvifSearch::ParseTargets(std::getenv("ONVIF_SEARCH_TARGETS"));
     p.onMatch = [this](const ProbeMatch& m) { RememberPath(m.xaddrHost, m.xaddrPort, m.xaddrPath); };
-    std::shared_ptr<OnvifSearch> search;
-    int handle = 0;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    p.probeCount = m_probeCount;
+    p.window = std::chrono::seconds(m_windowSeconds);
+    const int handle = NextHandle();
+    if (!handle)
+        return 0;
+    auto search = std::make_shared<OnvifSearch>(std::move(p));
+    // Registered and running, or neither: a release (same lock) sees the search only with its thread.
+    auto it = m_searches.emplace(handle, search).first;
+    try
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        p.probeCount = m_probeCount;
-        p.window = std::chrono::seconds(m_windowSeconds);
-        handle = NextHandle();
-        if (!handle)
-            return 0;
-        search = std::make_shared<OnvifSearch>(std::move(p));
-        m_searches[handle] = search;
+        search->Start();
     }
-    search->Start();
+    catch (...)
+    {
+        m_searches.erase(it);
+        throw;
+    }
     return handle;
 }
 
@@ -116,7 +121,8 @@ void OnvifLib::StopSearch(int handle)
 
 int OnvifLib::StartSession(const OnvifConnectParam* param)
 {
-    if (!param)
+    // Without a status callback the outcome could never be reported: refused, nothing started.
+    if (!param || !param->statusCallback)
         return 0;
     OnvifSession::Params p;
     p.ip = SafeText(param->ip, 64);
@@ -126,28 +132,62 @@ int OnvifLib::StartSession(const OnvifConnectParam* param)
     p.callback = param->statusCallback;
     p.user_ptr = param->user;
     p.path = PathFor(p.ip, p.port);
-    std::shared_ptr<OnvifSession> session;
-    int handle = 0;
+    std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    p.timeoutSeconds = m_soapTimeout;
+    const int handle = NextHandle();
+    if (!handle)
+        return 0;
+    auto session = std::make_shared<OnvifSession>(std::move(p));
+    // Registered and running, or neither (see StartSearch).
+    auto it = m_sessions.emplace(handle, session).first;
+    try
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        p.timeoutSeconds = m_soapTimeout;
-        handle = NextHandle();
-        if (!handle)
-            return 0;
-        session = std::make_shared<OnvifSession>(std::move(p));
-        m_sessions[handle] = session;
+        session->Start();
     }
-    session->Start();
+    catch (...)
+    {
+        m_sessions.erase(it);
+        throw;
+    }
     return handle;
 }
 
 void OnvifLib::StopSession(int handle)
 {
-    if (auto session = Take(m_sessions, handle))
+    auto session = Take(m_sessions, handle);
+    if (!session)
+        return;
+    // Cancels the request in flight and shuts the gate; the login thread, if still running, ends on
+    // its own and is joined later, so the caller (the GUI thread) never waits for a stalled device.
+    session->Stop();
+    std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping.push_back(std::move(session));
+}
+
+std::vector<std::shared_ptr<OnvifSession>> OnvifLib::ReapStopped()
+{
+    std::vector<std::shared_ptr<OnvifSession>> done;
     {
-        session->Stop();
-        session->Join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_stopping.begin(); it != m_stopping.end();)
+        {
+            if ((*it)->Finished())
+            {
+                done.push_back(std::move(*it));
+                it = m_stopping.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
     }
+    // Their threads have run their last line; the joins return at once.
+    for (auto& s : done)
+        s->Join();
+    return done;
 }
 
 std::shared_ptr<OnvifSession> OnvifLib::Session(int handle)
@@ -161,10 +201,12 @@ void OnvifLib::Release()
 {
     std::map<int, std::shared_ptr<OnvifSearch>> searches;
     std::map<int, std::shared_ptr<OnvifSession>> sessions;
+    std::vector<std::shared_ptr<OnvifSession>> stopping;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         searches.swap(m_searches);
         sessions.swap(m_sessions);
+        stopping.swap(m_stopping);
         m_paths.clear();
     }
     for (auto& s : searches)
@@ -175,6 +217,8 @@ void OnvifLib::Release()
         s.second->Join();
     for (auto& s : sessions)
         s.second->Join();
+    for (auto& s : stopping)
+        s->Join();
 }
 
 } // namespace onvif

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace onvif
 {
@@ -36,6 +37,9 @@ private:
     template <class T> std::shared_ptr<T> Take(std::map<int, std::shared_ptr<T>>& table, int handle);
     void RememberPath(const std::string& ip, int port, const std::string& path);
     std::string PathFor(const std::string& ip, int port);
+    // Joins the stopped sessions whose threads have ended; returned so that they are destroyed after
+    // the caller's lock (if any) is released.
+    std::vector<std::shared_ptr<OnvifSession>> ReapStopped();
 
     std::mutex m_mutex;
     int m_probeCount = 2;
@@ -45,6 +49,7 @@ private:
     std::map<int, std::shared_ptr<OnvifSearch>> m_searches;
     std::map<int, std::shared_ptr<OnvifSession>> m_sessions;
     std::map<std::string, std::string> m_paths;
+    std::vector<std::shared_ptr<OnvifSession>> m_stopping; // stopped, their threads still ending
 };
 
 } // namespace onvif

@@ -1,6 +1,7 @@
 #include "OnvifSearch.h"
 
 #include "OnvifCrypto.h"
+#include "OnvifText.h"
 #include "OnvifXml.h"
 #include "WsDiscovery.h"
 
@@ -9,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -20,12 +22,6 @@ namespace
 
 const unsigned short kDiscoveryPort = 3702;
 const char* const kDiscoveryGroup = "239.255.255.250";
-
-void CopyText(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
 
 } // namespace
 
@@ -89,11 +85,11 @@ std::vector<asio::ip::udp::endpoint> OnvifSearch::ParseTargets(const char* text)
 void OnvifSearch::FillRecord(const ProbeMatch& m, SdkSearchRecord& r)
 {
     std::memset(&r, 0, sizeof r);
-    CopyText(r.ip, sizeof r.ip, m.xaddrHost);
+    CopyUtf8Field(r.ip, sizeof r.ip, m.xaddrHost);
     r.webPort = m.xaddrPort;
     r.netMode = 2;
-    CopyText(r.devName, sizeof r.devName, m.name);
-    CopyText(r.devType, sizeof r.devType, m.hardware);
+    CopyUtf8Field(r.devName, sizeof r.devName, ValidUtf8(m.name));
+    CopyUtf8Field(r.devType, sizeof r.devType, ValidUtf8(m.hardware));
 }
 
 void OnvifSearch::Start()
@@ -156,6 +152,10 @@ void OnvifSearch::Run()
     }
     asio::error_code ignored;
     m_socket.close(ignored);
+    if (m_dropped)
+        std::fprintf(stderr,
+                     "VODuzavo: search kept %zu devices and dropped %zu more answers beyond its cap\n",
+                     m_seen.size(), m_dropped);
     // The window closed (or no socket could be opened): the end marker, unless stopped.
     Deliver(nullptr);
 }
@@ -189,6 +189,21 @@ void OnvifSearch::SendProbes()
         });
 }
 
+bool OnvifSearch::Admit(const ProbeMatch& m)
+{
+    // Two devices behind one address (a NAT or a recorder's channels) differ by port.
+    std::string key = m.xaddrHost + ":" + std::to_string(m.xaddrPort);
+    if (m_seen.count(key))
+        return false;
+    if (m_seen.size() >= m_params.answerCap)
+    {
+        ++m_dropped;
+        return false;
+    }
+    m_seen.insert(std::move(key));
+    return true;
+}
+
 void OnvifSearch::Receive()
 {
     m_socket.async_receive_from(asio::buffer(m_buffer), m_sender,
@@ -205,8 +220,7 @@ void OnvifSearch::Receive()
                                         {
                                             for (const ProbeMatch& m : matches)
                                             {
-                                                if (!m_seen.insert(m.xaddrHost).second ||
-                                                    m_seen.size() > 65536)
+                                                if (!Admit(m))
                                                     continue;
                                                 if (m_params.onMatch)
                                                     m_params.onMatch(m);

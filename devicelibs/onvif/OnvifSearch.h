@@ -24,6 +24,10 @@ namespace onvif
 
 struct ProbeMatch;
 
+// Most distinct devices one search keeps and delivers; answers beyond it are counted and dropped, so
+// a flood of spoofed answers costs bounded memory.
+constexpr size_t kSearchAnswerCap = 65536;
+
 class OnvifSearch : public std::enable_shared_from_this<OnvifSearch>
 {
 public:
@@ -36,6 +40,7 @@ public:
         std::vector<asio::ip::udp::endpoint> unicastTargets;
         // Called for each device found, before its record is delivered (the library's path cache).
         std::function<void(const ProbeMatch&)> onMatch;
+        size_t answerCap = kSearchAnswerCap;
     };
 
     explicit OnvifSearch(Params params);
@@ -43,6 +48,9 @@ public:
     // No callback after it returns (unless called from the callback itself, then after it returns).
     void Stop();
     void Join();
+    // After Join: distinct devices kept, and new ones dropped at the cap.
+    size_t SeenCount() const { return m_seen.size(); }
+    size_t Dropped() const { return m_dropped; }
 
     static std::vector<asio::ip::address_v4> MulticastInterfaces();
     static std::vector<asio::ip::udp::endpoint> ParseTargets(const char* text);
@@ -52,6 +60,8 @@ private:
     void Run();
     void SendProbes();
     void Receive();
+    // Whether a match is a device not seen before and within the cap (counts the ones dropped).
+    bool Admit(const ProbeMatch& m);
     // Only on the search's own thread (in m_io.run() and after it), so callbacks never overlap.
     void Deliver(const SdkSearchRecord* record);
 
@@ -64,7 +74,8 @@ private:
     std::set<std::string> m_messageIds; // every round has its own, so lost replies are asked again
     int m_probesSent = 0;
     std::vector<asio::ip::address_v4> m_interfaces;
-    std::set<std::string> m_seen;
+    std::set<std::string> m_seen; // "host:port" of every device delivered, at most answerCap
+    size_t m_dropped = 0;
     std::vector<char> m_buffer;
     asio::ip::udp::endpoint m_sender;
     OwnedThread m_thread;

@@ -49,10 +49,14 @@ public:
 
     // Starts the login thread.
     void Start();
-    // No callback after it returns; the login thread ends on its own (see Join).
+    // No callback after it returns; returns at once (a request in flight is cancelled), and the
+    // login thread ends on its own (see Finished, Join).
     void Stop();
+    // The login thread has run its last line (Join then returns at once).
+    bool Finished() const { return m_finished.load(); }
     void Join();
 
+    // Each blocks the caller for its requests and closes the connection when done.
     bool QueryNet(OnvifNetRecord& record);
     bool SetNet(const OnvifNetRecord& record);
 
@@ -66,8 +70,7 @@ private:
         uint8_t gateway[4] = {};
         int httpPort = 0;
         bool dnsKnown = false;
-        bool dnsFromDhcp = false;
-        uint8_t dns[4] = {};
+        DnsInfo dns;
     };
 
     void RunLogin();
@@ -76,7 +79,11 @@ private:
     void Report(int code);
     CallResult Call(const char* action, const std::string& body, bool authenticated, SoapReply& reply);
     bool ReadNetState(NetState& state, const char* preferredToken);
+    bool QueryNetOnce(OnvifNetRecord& record);
+    bool SetNetOnce(const OnvifNetRecord& record);
     std::string Url() const;
+    // Closes the connection once an operation (login, query, set) is over: idle sessions hold no socket.
+    void EndOperation();
 
     Params m_params;
     std::atomic<bool> m_cancelled{false};
@@ -86,6 +93,7 @@ private:
     std::atomic<long> m_clockOffset{0};
     bool m_digest = false;       // under m_callMutex
     std::atomic<int> m_state{0}; // 0 starting, 1 open, 2 failed
+    std::atomic<bool> m_finished{false};
     OwnedThread m_thread;
 };
 

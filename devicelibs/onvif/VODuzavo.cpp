@@ -7,6 +7,17 @@
 
 using onvif::OnvifLib;
 
+namespace
+{
+// The size word a caller's parameter block begins with (read alone, before the block).
+int32_t LeadingSize(const void* block)
+{
+    int32_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    return size;
+}
+} // namespace
+
 extern "C"
 {
 
@@ -50,6 +61,7 @@ extern "C"
 
     int LKOnvifQueryParamEx(int handle, SdkQueryRequest* request)
     {
+        // The request's size says how much of the buffer may be read; it is checked first.
         if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer ||
             request->size < static_cast<int32_t>(sizeof(OnvifNetRecord)))
             return 0;
@@ -67,12 +79,12 @@ extern "C"
 
     int VODuzavOetParam(int handle, SdkSetRequest* request)
     {
-        if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer)
+        // The block's own size word first: a shorter block must not be read past its end.
+        if (!request || request->type != DEVLIB_PARAM_ONVIF_NET || !request->buffer ||
+            LeadingSize(request->buffer) != static_cast<int32_t>(sizeof(OnvifNetRecord)))
             return 0;
         OnvifNetRecord record;
         std::memcpy(&record, request->buffer, sizeof record);
-        if (record.size != static_cast<int32_t>(sizeof record))
-            return 0;
         auto session = OnvifLib::Instance().Session(handle);
         return session && session->SetNet(record) ? 1 : 0;
     }
