@@ -3,6 +3,7 @@
 #include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
 #include "engine/WorkThreadPool.h"
+#include "platform/ResourceLimits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 AppStartup::AppStartup(QApplication& app) : m_app(app)
 {
+    RaiseOpenFileLimit();
     // A missing style sheet leaves the program unstyled, not stopped.
     QString styleSheet;
     QFile file(QStringLiteral(":/qss/Resource/ViruroVazivi.qss"));

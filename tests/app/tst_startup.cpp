@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 // Start-up and shut-down of the program's central objects, as main() runs them.
 class TestStartup : public QObject
 {
@@ -17,6 +19,7 @@ private slots:
     void qtTranslationFollowsLanguage_data();
     void qtTranslationFollowsLanguage();
     void startsAndShutsDownInOrder();
+    void raisesOpenFileLimit();
 
 private:
     ShellTestEnv m_env;
@@ -66,6 +69,24 @@ void TestStartup::startsAndShutsDownInOrder()
     QVERIFY(WorkThreadPool::Instance()->IsStopping());
     QCOMPARE(GetLangText(0), QString()); // texts released
     startup.Shutdown();                  // a second call does nothing
+}
+
+// Many devices at once need many sockets: the start-up lifts the soft open-file limit to the hard one.
+void TestStartup::raisesOpenFileLimit()
+{
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= 256)
+        QFAIL("the hard open-file limit leaves nothing to raise");
+    rlimit low = limit;
+    low.rlim_cur = 256;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    m_env.Load(0);
+    AppStartup startup(*qApp);
+    rlimit after{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &after), 0);
+    QCOMPARE(after.rlim_cur, limit.rlim_max);
+    startup.Shutdown();
 }
 
 QTEST_MAIN(TestStartup)
