@@ -10,8 +10,6 @@ namespace zovad
 namespace
 {
 
-constexpr uint32_t kMaxIterations = 1000000;
-
 int LoginCode(uint32_t status)
 {
     switch (status)
@@ -227,10 +225,15 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
         finish(DEVLIB_STATUS_NOT_ACTIVATED);
         return;
     }
-    auto key = PasswordKey(m_params.password, salt, saltLen, iterations);
-    devlib::SecureWipe(m_params.password);
-    auto proof = LoginProof(key, m_channel.transcript(), m_params.user);
-    devlib::SecureWipe(key.data(), key.size());
+    std::array<uint8_t, 32> key{}, proof{};
+    devlib::ScopedWipe wipe;
+    wipe.add(m_params.password).add(key).add(proof);
+    if (!PasswordKey(m_params.password, salt, saltLen, iterations, key) ||
+        !LoginProof(key, m_channel.transcript(), m_params.user, proof))
+    {
+        finish(DEVLIB_STATUS_OTHER_ERROR);
+        return;
+    }
     TlvWriter w;
     w.str(tUser, m_params.user).bytes(tProof, proof.data(), proof.size()).u8(tLoginMode, m_params.loginMode);
     send(m_channel.seal(kLogin, 0, w.take()));

@@ -127,7 +127,12 @@ void Upgrade::run()
             post(DEVLIB_UPGRADE_PROGRESS, percent);
         }
     }
-    auto digest = hash.finish();
+    std::array<uint8_t, 32> digest{};
+    if (!hash.finish(digest))
+    {
+        post(DEVLIB_UPGRADE_FAILED, 0);
+        return;
+    }
     TlvWriter end;
     end.bytes(tSha256, digest.data(), digest.size());
     // Writing the image to flash takes the device a while.

@@ -37,9 +37,13 @@ std::array<uint8_t, 32> ZovadDevice::passwordKey()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_keys.keyFor != password || password.empty())
     {
-        m_keys.passwordKey =
-            zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), m_keys.iterations);
-        m_keys.keyFor = password;
+        // A key that cannot be derived stays zero and no proof matches it.
+        m_keys.passwordKey.fill(0);
+        if (zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), m_keys.iterations,
+                               m_keys.passwordKey))
+            m_keys.keyFor = password;
+        else
+            m_keys.keyFor.clear();
     }
     return m_keys.passwordKey;
 }
