@@ -1,5 +1,7 @@
 #include "OnvifHttp.h"
 
+#include "OnvifSettings.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -11,8 +13,6 @@ namespace
 {
 
 const size_t kMaxReply = 1u << 20;
-// Longest wait inside a request before the cancel flag is looked at again.
-const int kPollSliceMs = 50;
 
 struct Sink
 {
@@ -155,7 +155,7 @@ OnvifHttp::Response OnvifHttp::Post(const std::string& url, const std::string& a
             if (done || !running)
                 break;
             // Wake() cuts the wait short; the slice bounds it should a wake-up be missed.
-            curl_multi_poll(multi, nullptr, 0, kPollSliceMs, nullptr);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(kRequestPollSlice.count()), nullptr);
         }
         curl_multi_remove_handle(multi, c);
     }

@@ -4,6 +4,8 @@
 // the end marker.
 
 #include "CallbackGate.h"
+#include "OnvifSettings.h"
+#include "OnvifWork.h"
 #include "OwnedThread.h"
 
 #include "DevLibRecords.h"
@@ -24,19 +26,15 @@ namespace onvif
 
 struct ProbeMatch;
 
-// Most distinct devices one search keeps and delivers; answers beyond it are counted and dropped, so
-// a flood of spoofed answers costs bounded memory.
-constexpr size_t kSearchAnswerCap = 65536;
-
-class OnvifSearch : public std::enable_shared_from_this<OnvifSearch>
+class OnvifSearch : public OnvifWork, public std::enable_shared_from_this<OnvifSearch>
 {
 public:
     struct Params
     {
         DevLibSearchCallback callback = nullptr;
         void* user = nullptr;
-        int probeCount = 2;
-        std::chrono::milliseconds window{2000};
+        int probeCount = kDefaultProbeCount;
+        std::chrono::milliseconds window{std::chrono::seconds(kDefaultWindowSeconds)};
         std::vector<asio::ip::udp::endpoint> unicastTargets;
         // Called for each device found, before its record is delivered (the library's path cache).
         std::function<void(const ProbeMatch&)> onMatch;
@@ -46,8 +44,8 @@ public:
     explicit OnvifSearch(Params params);
     void Start();
     // No callback after it returns (unless called from the callback itself, then after it returns).
-    void Stop();
-    void Join();
+    void Stop() override;
+    void Join() override;
     // After Join: distinct devices kept, and new ones dropped at the cap.
     size_t SeenCount() const { return m_seen.size(); }
     size_t Dropped() const { return m_dropped; }

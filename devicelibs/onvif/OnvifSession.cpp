@@ -3,8 +3,6 @@
 #include "OnvifCrypto.h"
 #include "OnvifXml.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <cstring>
 
@@ -60,12 +58,9 @@ bool IsUnicastHost(const uint8_t a[4])
 
 } // namespace
 
-OnvifSession::OnvifSession(Params params) : m_params(std::move(params)), m_http(&m_cancelled) {}
-
-OnvifSession::~OnvifSession()
+OnvifSession::OnvifSession(const Params& params) : m_params(params), m_http(&m_cancelled)
 {
-    if (!m_params.password.empty())
-        OPENSSL_cleanse(&m_params.password[0], m_params.password.size());
+    m_wipe.add(m_params.password);
 }
 
 void OnvifSession::Start()
@@ -124,6 +119,8 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
     if (authenticated)
     {
         UsernameToken token;
+        devlib::ScopedWipe wipe;
+        wipe.add(token.password);
         token.user = m_params.user;
         token.password = m_params.password;
         token.nonce.resize(16);
@@ -131,7 +128,8 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
             return CallInternal;
         token.created = FormatUtc(std::time(nullptr) + m_clockOffset.load());
         envelope = BuildEnvelope(body, &token);
-        OPENSSL_cleanse(&token.password[0], token.password.size());
+        if (envelope.empty())
+            return CallInternal; // no digest could be made: nothing is sent
     }
     else
     {

@@ -36,6 +36,8 @@ std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token
     if (token)
     {
         const std::string digest = PasswordDigest(token->nonce, token->created, token->password);
+        if (digest.empty())
+            return std::string();
         x += "<s:Header><wsse:Security s:mustUnderstand=\"1\" "
              "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
              "oasis-200401-wss-wssecurity-secext-1.0.xsd\" "

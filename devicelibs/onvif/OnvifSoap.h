@@ -25,7 +25,8 @@ struct UsernameToken
 // "YYYY-MM-DDTHH:MM:SSZ" of a UTC time.
 std::string FormatUtc(time_t t);
 
-// Envelope with bodyXml inside <s:Body>; with a token, a WS-Security header carrying PasswordDigest.
+// Envelope with bodyXml inside <s:Body>; with a token, a WS-Security header carrying PasswordDigest
+// (empty when the digest cannot be computed).
 // bodyXml uses the prefixes tds and tt, which the envelope declares.
 std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token);
 

@@ -377,7 +377,10 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     {
         // A Digest client may probe with an empty body first; the web server asks it to authenticate.
         if (digest && checkDigest(device, request) == Auth::Challenge)
+        {
+            device->logRequest("onvif", "(no body) challenged");
             return digestChallenge(device);
+        }
         return Soap(400, Fault("Sender", "WellFormed", "not well-formed XML"));
     }
     pugi::xml_node body = XmlChild(doc.document_element(), "Body");
