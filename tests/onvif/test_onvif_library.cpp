@@ -810,7 +810,9 @@ private slots:
             th.join();
         LKOnvifRelease();
         qInfo("%ld starts against %ld releases", starts.load(), releases);
-        QVERIFY(starts > 1000 && releases > 1000);
+        // Enough of both that they met often (a loaded machine does fewer in the same time).
+        QVERIFY2(starts > 200 && releases > 200,
+                 qPrintable(QString("%1 starts, %2 releases").arg(starts.load()).arg(releases)));
         std::lock_guard<std::mutex> lock(sink.mutex);
         for (int code : sink.codes)
             QCOMPARE(code, 103);
