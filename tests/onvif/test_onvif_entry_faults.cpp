@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "PrivateNetns.h"
 #include "VODuzavo.h"
@@ -52,6 +54,9 @@ void StatusCallback(int, void* user)
     ++c->calls;
     ++c->finals;
 }
+
+// Every start's record of its callbacks lives to the end: a late callback must find live memory.
+std::vector<std::unique_ptr<Calls>> g_calls;
 
 bool WaitFor(const std::function<bool()>& pred, int ms)
 {
@@ -103,7 +108,8 @@ class TestOnvifEntryFaults : public QObject
     {
         for (long n = 0; n <= 2000; ++n)
         {
-            auto* calls = new Calls; // leaked on purpose: a late callback must find live memory
+            g_calls.push_back(std::make_unique<Calls>());
+            Calls* calls = g_calls.back().get();
             t_failAt = n;
             const int r = start(calls);
             const bool faulted = t_failAt < 0;
