@@ -144,6 +144,11 @@ void OnvifLib::StopSession(int handle)
     // its own and is joined later, so the caller (the GUI thread) never waits for a stalled device.
     session->Stop();
     std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
+    if (session->Finished())
+    {
+        session->Join(); // the usual case: the login ended long ago
+        return;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stopping.push_back(std::move(session));
 }
