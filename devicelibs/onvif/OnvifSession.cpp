@@ -71,9 +71,10 @@ void OnvifSession::Start()
 
 void OnvifSession::Stop()
 {
+    // The gate first: the cancelled request must not be reported as a lost connection.
+    m_gate.close();
     m_cancelled = true;
     m_http.Wake();
-    m_gate.close();
 }
 
 void OnvifSession::Join()
