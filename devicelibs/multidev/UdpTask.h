@@ -36,6 +36,7 @@ public:
     static void Stop(int handle, Type a, Type b);
 
     Type GetType() const { return m_type; }
+    int Handle() const { return m_handle; }
 
 protected:
     virtual void Begin() = 0;

@@ -13,7 +13,7 @@ namespace zovad
 Search::Search(std::shared_ptr<Library> lib, int handle, DevLibSearchCallback cb, void* user, uint8_t kind)
     : m_lib(std::move(lib)), m_handle(handle), m_cb(cb), m_user(user), m_kind(kind),
       m_strand(asio::make_strand(m_lib->io())), m_socket(m_strand), m_probeTimer(m_strand),
-      m_endTimer(m_strand)
+      m_endTimer(m_strand), m_seen(m_lib->settings().searchCap)
 {
     devlib::RandomBytes(reinterpret_cast<uint8_t*>(&m_searchId), sizeof m_searchId);
     TlvWriter w;
@@ -162,7 +162,7 @@ void Search::receive()
                     DecodeSearchReply(payload.data(), payload.size(), id, rec) && id == m_searchId)
                 {
                     std::string key = std::string(rec.mac) + "|" + rec.ip;
-                    if (m_seen.insert(key).second)
+                    if (m_seen.insert(key) == devlib::CappedSeenSet<std::string>::Result::New)
                     {
                         // Handed over in a zeroed buffer of the full 632-byte record.
                         auto full = std::make_shared<SearchDevRsp>();
@@ -187,6 +187,7 @@ void Search::end()
     m_endTimer.cancel();
     m_socket.close(ec);
     Trace("search %#x ended with %zu devices", unsigned(m_handle), m_seen.size());
+    m_seen.report("ZOVad", unsigned(m_handle));
     auto cb = m_cb;
     void* user = m_user;
     m_lib->dispatcher().post(m_gate, [cb, user] { cb(nullptr, user); });

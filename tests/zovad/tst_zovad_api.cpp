@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "StderrCapture.h"
 #include "ZOVad.h"
 #include "ZovadTestUtil.h"
 
@@ -162,6 +163,36 @@ private slots:
             QCOMPARE(int(r.firstLogin), d->snapshot().activated ? 0 : 1);
         }
         QCOMPARE(int(ips.size()), 4);
+    }
+
+    // One search keeps at most the cap of distinct answers; the rest is counted and said once.
+    void searchCapDropsAndSaysSo()
+    {
+        ZOVadRelease();
+        setenv("ZOVAD_SEARCH_CAP", "2", 1);
+        ZOVadInit();
+        unsetenv("ZOVAD_SEARCH_CAP");
+        SearchRecorder rec;
+        SearchDevParam p{};
+        p.callback = &SearchRecorder::Callback;
+        p.user = &rec;
+        std::string said;
+        {
+            StderrCapture err;
+            QCOMPARE(ZOVadSearchDev(&p), 1);
+            QVERIFY(rec.waitEnd(5000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            said = err.text();
+        }
+        {
+            std::lock_guard<std::mutex> lock(rec.mutex);
+            QCOMPARE(int(rec.records.size()), 2);
+            QCOMPARE(rec.ends, 1);
+        }
+        QCOMPARE(QString::fromStdString(said).count("dropped beyond the cap of 2"), 1);
+        QVERIFY2(said.find("ended with 2 answers") != std::string::npos, said.c_str());
+        ZOVadRelease();
+        ZOVadInit(); // the usual cap for the other tests
     }
 
     void rangeSearch_data()
