@@ -60,12 +60,9 @@ int OnvifLib::NextHandle()
     return h > 0 && h < kHandleBase + kHandleSpan ? h : 0;
 }
 
-int OnvifLib::AddStarted(const std::shared_ptr<OnvifWork>& work, void (*start)(OnvifWork&))
+int OnvifLib::AddStarted(int handle, const std::shared_ptr<OnvifWork>& work, void (*start)(OnvifWork&))
 {
-    const int handle = NextHandle();
-    if (!handle)
-        return 0;
-    return CurrentTable()->InsertStarted(handle, work, start) ? handle : 0;
+    return handle && CurrentTable()->InsertStarted(handle, work, start) ? handle : 0;
 }
 
 void OnvifLib::RememberPath(const std::string& ip, int port, const std::string& path)
@@ -97,8 +94,11 @@ int OnvifLib::StartSearch(const SearchDevParam* param)
         p.probeCount = m_probeCount;
         p.window = std::chrono::seconds(m_windowSeconds);
     }
+    p.answerCap = devlib::SearchCapFromEnvironment("ONVIF_SEARCH_CAP");
+    p.handle = NextHandle();
+    const int handle = p.handle;
     auto search = std::make_shared<OnvifSearch>(std::move(p));
-    return AddStarted(search, [](OnvifWork& w) { static_cast<OnvifSearch&>(w).Start(); });
+    return AddStarted(handle, search, [](OnvifWork& w) { static_cast<OnvifSearch&>(w).Start(); });
 }
 
 void OnvifLib::StopSearch(int handle)
@@ -132,7 +132,7 @@ int OnvifLib::StartSession(const OnvifConnectParam* param)
     }
     std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
     auto session = std::make_shared<OnvifSession>(p); // a copy: this one is wiped on the way out
-    return AddStarted(session, [](OnvifWork& w) { static_cast<OnvifSession&>(w).Start(); });
+    return AddStarted(NextHandle(), session, [](OnvifWork& w) { static_cast<OnvifSession&>(w).Start(); });
 }
 
 void OnvifLib::StopSession(int handle)

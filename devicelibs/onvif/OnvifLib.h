@@ -40,7 +40,7 @@ private:
     int NextHandle();
     // Registers work and starts its thread under the table's lock: a release sees it running or
     // never. 0 when refused (the table closed by a release meanwhile, or the range used up).
-    int AddStarted(const std::shared_ptr<OnvifWork>& work, void (*start)(OnvifWork&));
+    int AddStarted(int handle, const std::shared_ptr<OnvifWork>& work, void (*start)(OnvifWork&));
     void RememberPath(const std::string& ip, int port, const std::string& path);
     std::string PathFor(const std::string& ip, int port);
     // Joins the stopped sessions whose threads have ended; returned so that they are destroyed after

@@ -26,7 +26,8 @@ const char* const kDiscoveryGroup = "239.255.255.250";
 } // namespace
 
 OnvifSearch::OnvifSearch(Params params)
-    : m_params(std::move(params)), m_socket(m_io), m_probeTimer(m_io), m_endTimer(m_io), m_buffer(65536)
+    : m_params(std::move(params)), m_seen(m_params.answerCap), m_socket(m_io), m_probeTimer(m_io),
+      m_endTimer(m_io), m_buffer(65536)
 {
 }
 
@@ -152,10 +153,8 @@ void OnvifSearch::Run()
     }
     asio::error_code ignored;
     m_socket.close(ignored);
-    if (m_dropped)
-        std::fprintf(stderr,
-                     "VODuzavo: search kept %zu devices and dropped %zu more answers beyond its cap\n",
-                     m_seen.size(), m_dropped);
+    // Said once, when the search ends, if the cap dropped anything.
+    m_seen.report("VODuzavo", static_cast<unsigned>(m_params.handle));
     // The window closed (or no socket could be opened): the end marker, unless stopped.
     Deliver(nullptr);
 }
@@ -192,16 +191,8 @@ void OnvifSearch::SendProbes()
 bool OnvifSearch::Admit(const ProbeMatch& m)
 {
     // Two devices behind one address (a NAT or a recorder's channels) differ by port.
-    std::string key = m.xaddrHost + ":" + std::to_string(m.xaddrPort);
-    if (m_seen.count(key))
-        return false;
-    if (m_seen.size() >= m_params.answerCap)
-    {
-        ++m_dropped;
-        return false;
-    }
-    m_seen.insert(std::move(key));
-    return true;
+    return m_seen.insert(m.xaddrHost + ":" + std::to_string(m.xaddrPort)) ==
+           devlib::CappedSeenSet<std::string>::Result::New;
 }
 
 void OnvifSearch::Receive()

@@ -7,6 +7,7 @@
 #include "OnvifSettings.h"
 #include "OnvifWork.h"
 #include "OwnedThread.h"
+#include "SearchCap.h"
 
 #include "DevLibRecords.h"
 
@@ -39,6 +40,7 @@ public:
         // Called for each device found, before its record is delivered (the library's path cache).
         std::function<void(const ProbeMatch&)> onMatch;
         size_t answerCap = kSearchAnswerCap;
+        int handle = 0; // named in the report of dropped answers
     };
 
     explicit OnvifSearch(Params params);
@@ -48,7 +50,7 @@ public:
     void Join() override;
     // After Join: distinct devices kept, and new ones dropped at the cap.
     size_t SeenCount() const { return m_seen.size(); }
-    size_t Dropped() const { return m_dropped; }
+    size_t Dropped() const { return m_seen.dropped(); }
 
     static std::vector<asio::ip::address_v4> MulticastInterfaces();
     static std::vector<asio::ip::udp::endpoint> ParseTargets(const char* text);
@@ -72,8 +74,7 @@ private:
     std::set<std::string> m_messageIds; // every round has its own, so lost replies are asked again
     int m_probesSent = 0;
     std::vector<asio::ip::address_v4> m_interfaces;
-    std::set<std::string> m_seen; // "host:port" of every device delivered, at most answerCap
-    size_t m_dropped = 0;
+    devlib::CappedSeenSet<std::string> m_seen; // "host:port" of every device delivered
     std::vector<char> m_buffer;
     asio::ip::udp::endpoint m_sender;
     OwnedThread m_thread;

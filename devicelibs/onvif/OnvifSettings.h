@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "SearchCap.h"
+
 namespace onvif
 {
 
@@ -17,8 +19,9 @@ constexpr int kMaxTimeoutSetting = 60;
 // Longest wait inside a request before the cancel flag is looked at again (a stop also wakes it).
 constexpr std::chrono::milliseconds kRequestPollSlice{50};
 
-// Most distinct devices one search keeps and delivers; answers beyond it are counted and dropped, so
-// a flood of spoofed answers costs bounded memory.
-constexpr size_t kSearchAnswerCap = 65536;
+// Most distinct devices one search keeps and delivers (the libraries' common cap); answers beyond it
+// are counted and dropped, so a flood of spoofed answers costs bounded memory. ONVIF_SEARCH_CAP may
+// only lower it.
+constexpr size_t kSearchAnswerCap = devlib::kSearchCap;
 
 } // namespace onvif
