@@ -48,6 +48,8 @@ bool HttpEdition(int edition)
     return edition == 43 || edition == 44;
 }
 
+std::atomic<DeviceInfo::StatusHook> g_statusHook{nullptr};
+
 void ReleaseTaskUse(void* device)
 {
     static_cast<DeviceInfo*>(device)->ReleaseUse();
@@ -172,6 +174,13 @@ void DeviceInfo::SetStatus(int status)
     const int slot = StatusSlot(m_nOperation.load());
     if (slot != 0)
         m_nStatus[slot].store(status);
+    if (StatusHook hook = g_statusHook.load())
+        hook(this, status);
+}
+
+void DeviceInfo::SetStatusHook(StatusHook hook)
+{
+    g_statusHook.store(hook);
 }
 
 QString DeviceInfo::GetStatusText(int slot) const

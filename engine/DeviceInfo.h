@@ -6,15 +6,18 @@
 #include "engine/PageRowState.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class DeviceEvent;
+class QConnectEvent;
 class QTimer;
 class WorkThreadPool;
 class httpRequest;
@@ -115,6 +118,64 @@ public:
     // means the process-wide one.
     static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority,
                           WorkThreadPool* pool = nullptr);
+
+    // ---- session (DeviceSession.cpp). Connect runs on a worker (task entries) or on the GUI
+    // thread (reconnects); Disconnect on either, never at the same time for one device.
+    int Connect();
+    void Disconnect(int line);
+    bool WebLogout();
+    static void OnConnectStatus(int code, void* user);
+    static void OnAlarm(unsigned short code, int value1, int value2, void* user);
+    static const char* LoginResultCallback(const char* json, void* user);
+    void OnLoginResult(const char* json);
+
+    // ---- dispatch (DeviceDispatch.cpp)
+    void SetOnvifNetwork();
+    QString VersionCompareText() const;
+    // Tells every page whose back pointer is set, in the fixed page order. Any thread.
+    void HandBack(bool done);
+    // Tells one page only.
+    void HandBackTo(int mode, bool done);
+
+    // Task entries: queued by the pages; a null device does nothing.
+    static void TaskModifyNetwork(void* device);
+    static void TaskUpgrade(void* device);
+    static void TaskWriteIdentity(void* device);
+    static void TaskRestoreDefaults(void* device);
+    static void TaskPtzDefault(void* device);
+    static void TaskExportParams(void* device);
+    static void TaskImportParams(void* device);
+    static void TaskSetTimeNtp(void* device);
+    static void TaskOnvifSetNetwork(void* device);
+    static void TaskOnvifQueryNetwork(void* device);
+    static void TaskQueryVersion(void* device);
+    static void TaskMatchVersion(void* device);
+    static void TaskChangePassword(void* device);
+    static void TaskGetStream(void* device);
+    static void TaskSetStream(void* device);
+    static void TaskSyncTime(void* device);
+    static void TaskSetOsd(void* device);
+    static void TaskGetOsd(void* device);
+    static void TaskFactoryReset(void* device);
+    static void TaskFactoryResetByType(void* device);
+    static void TaskActivate(void* device);
+    static void TaskReboot(void* device);
+    static void TaskRecoveryReboot(void* device);
+    static void TaskCustomFactory(void* device);
+    static void TaskGetDeveloperMode(void* device);
+    static void TaskSetDeveloperMode(void* device);
+    static void TaskAutoUpgrade(void* device);
+    static void TaskAutoActivate(void* device);
+
+    // The body queued after the login for an operation; null when it has none.
+    TaskFunc QueuedBody(int operation) const;
+
+    // Test seam: sees every status change (any thread). Null: none.
+    using StatusHook = void (*)(DeviceInfo* device, int status);
+    static void SetStatusHook(StatusHook hook);
+
+protected:
+    void customEvent(QEvent* event) override;
 
 public:
     SearchDevRsp m_searchRsp;
@@ -224,6 +285,28 @@ public:
     PageRowState m_rowStates[PAGE_MODE_COUNT];
 
 private:
+    // Dispatch of the engine's events (GUI thread).
+    void OnConnectEvent(const QConnectEvent* event);
+    void OnUpgradeEvent(QEvent::Type type, int code, int value);
+    void OnRediscoveryEvent(int code);
+    void OnMultiEvent(QEvent::Type type, int code);
+    void RunInPlace(int operation);
+    void RunTaskEntry(int operation);
+    void StartActivation();
+    // Inline bodies of the GUI thread.
+    void WriteIdentity();
+    void PtzDefault();
+    void SetTimeNtp();
+    void QueryOnvifNetwork();
+    void QueryVersion();
+
+    // Session helpers.
+    void StartFailed();
+    void StopConnHandle(bool onvifLibrary);
+    void HoldSession();
+    void ReleaseSession();
+    void WipeWebSession();
+
     void CopySearchRecord(const void* record, size_t size, bool onvif);
     void SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway, const QString& mask,
                           int netMode);
@@ -232,4 +315,10 @@ private:
     // Uses plus 1 for the owner until Retire(); the object is deleted when it reaches 0.
     std::atomic<int> m_nUseCount{1};
     std::atomic<bool> m_bRetired{false};
+
+    // Orders a session start against its close: a close waits until the start has stored
+    // its handle, so no handle is stored after the session was closed.
+    std::mutex m_sessionMutex;
+    // Set while a started session holds a use of the object (until Disconnect).
+    std::atomic<bool> m_bSessionHeld{false};
 };

@@ -1,0 +1,370 @@
+// The operation dispatch: task entries, the engine's events on the GUI thread, the
+// hand-backs to the pages and the operations this file runs in place.
+#include "core/LKAppSetting.h"
+#include "engine/DeviceInfo.h"
+#include "engine/DeviceOwner.h"
+#include "engine/DeviceStatus.h"
+#include "engine/DispatchRules.h"
+#include "engine/EngineEvents.h"
+#include "engine/NotBuiltOperations.h"
+#include "engine/SessionRules.h"
+#include "engine/SessionSettings.h"
+
+#include "VEDUDIvirudi.h"
+
+namespace
+{
+int Protocol()
+{
+    return LKAppSetting::Instance()->m_nCurProtocol.load();
+}
+} // namespace
+
+// ---------------------------------------------------------------- hand-backs
+
+void DeviceInfo::HandBack(bool done)
+{
+    int count = 0;
+    const PageMode* order = DispatchRules::HandBackOrder(&count);
+    for (int i = 0; i < count; ++i)
+        HandBackTo(order[i], done);
+}
+
+void DeviceInfo::HandBackTo(int mode, bool done)
+{
+    DeviceOwner* page = RowState(mode).page;
+    if (page == nullptr)
+        return;
+    if (mode == PAGE_SEARCH)
+        page->RemoveWorkDevice(this, done, true); // the search page's whole-row form
+    else
+        page->RemoveWorkDevice(this, done);
+}
+
+// ---------------------------------------------------------------- task entries
+
+void DeviceInfo::RunTaskEntry(int operation)
+{
+    const OperationRow& row = DispatchRules::Row(operation);
+    if (row.entry == TaskEntryKind::SessionClearingCounters)
+    {
+        m_nReconnectCount.store(0);
+        m_nRediscoveryRounds.store(0);
+    }
+    m_nOperation.store(operation);
+    switch (row.entry)
+    {
+    case TaskEntryKind::NoSession:
+        NotBuiltOperations::ModifyNetwork(this);
+        break;
+    case TaskEntryKind::ActivationStart:
+        StartActivation();
+        break;
+    default:
+        Connect();
+        break;
+    }
+}
+
+void DeviceInfo::StartActivation()
+{
+    if (IsActivated())
+    {
+        SetStatus(26); // already activated: nothing else happens
+        return;
+    }
+    m_bConnected.store(true);
+    SetStatus(30);
+    PostEvent(this, new QConnectEvent(EVENT_CONNECT_STATUS, CONNECT_LOGGED_IN));
+}
+
+#define TELVO_TASK_ENTRY(name, op)                                                                           \
+    void DeviceInfo::name(void* device)                                                                      \
+    {                                                                                                        \
+        if (device != nullptr)                                                                               \
+            static_cast<DeviceInfo*>(device)->RunTaskEntry(op);                                              \
+    }
+
+TELVO_TASK_ENTRY(TaskModifyNetwork, OP_MODIFY_NETWORK)
+TELVO_TASK_ENTRY(TaskUpgrade, OP_UPGRADE)
+TELVO_TASK_ENTRY(TaskWriteIdentity, OP_WRITE_IDENTITY)
+TELVO_TASK_ENTRY(TaskRestoreDefaults, OP_RESTORE_DEFAULTS)
+TELVO_TASK_ENTRY(TaskPtzDefault, OP_PTZ_DEFAULT)
+TELVO_TASK_ENTRY(TaskExportParams, OP_EXPORT_PARAMS)
+TELVO_TASK_ENTRY(TaskImportParams, OP_IMPORT_PARAMS)
+TELVO_TASK_ENTRY(TaskSetTimeNtp, OP_SET_TIME_NTP)
+TELVO_TASK_ENTRY(TaskOnvifSetNetwork, OP_ONVIF_SET_NETWORK)
+TELVO_TASK_ENTRY(TaskOnvifQueryNetwork, OP_ONVIF_QUERY_NETWORK)
+TELVO_TASK_ENTRY(TaskQueryVersion, OP_QUERY_VERSION)
+TELVO_TASK_ENTRY(TaskMatchVersion, OP_MATCH_VERSION)
+TELVO_TASK_ENTRY(TaskChangePassword, OP_CHANGE_PASSWORD)
+TELVO_TASK_ENTRY(TaskGetStream, OP_GET_STREAM)
+TELVO_TASK_ENTRY(TaskSetStream, OP_SET_STREAM)
+TELVO_TASK_ENTRY(TaskSyncTime, OP_SYNC_TIME)
+TELVO_TASK_ENTRY(TaskSetOsd, OP_SET_OSD)
+TELVO_TASK_ENTRY(TaskGetOsd, OP_GET_OSD)
+TELVO_TASK_ENTRY(TaskActivate, OP_ACTIVATE)
+TELVO_TASK_ENTRY(TaskReboot, OP_REBOOT)
+TELVO_TASK_ENTRY(TaskRecoveryReboot, OP_RECOVERY_REBOOT)
+TELVO_TASK_ENTRY(TaskCustomFactory, OP_CUSTOM_FACTORY)
+TELVO_TASK_ENTRY(TaskGetDeveloperMode, OP_GET_DEVELOPER_MODE)
+TELVO_TASK_ENTRY(TaskSetDeveloperMode, OP_SET_DEVELOPER_MODE)
+TELVO_TASK_ENTRY(TaskAutoUpgrade, OP_AUTO_UPGRADE)
+TELVO_TASK_ENTRY(TaskAutoActivate, OP_AUTO_ACTIVATE)
+#undef TELVO_TASK_ENTRY
+
+// Operation 19 has one entry per kind of reset range; each acts only for its own.
+void DeviceInfo::TaskFactoryReset(void* device)
+{
+    auto* self = static_cast<DeviceInfo*>(device);
+    if (self != nullptr && self->m_nResetMode != RESET_MODE_FACTORY_TYPE)
+        self->RunTaskEntry(OP_FACTORY_RESET);
+}
+
+void DeviceInfo::TaskFactoryResetByType(void* device)
+{
+    auto* self = static_cast<DeviceInfo*>(device);
+    if (self != nullptr && self->m_nResetMode == RESET_MODE_FACTORY_TYPE)
+        self->RunTaskEntry(OP_FACTORY_RESET);
+}
+
+// ---------------------------------------------------------------- events
+
+void DeviceInfo::customEvent(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == EVENT_CONNECT_STATUS)
+    {
+        OnConnectEvent(static_cast<const QConnectEvent*>(event));
+        return;
+    }
+    if (type == EVENT_UPGRADE_STATUS || type == EVENT_AUTO_UPGRADE_STATUS || type == EVENT_REDISCOVERY_STATUS)
+    {
+        const auto* upgrade = static_cast<const QUpgradeEvent*>(event);
+        if (type == EVENT_REDISCOVERY_STATUS)
+            OnRediscoveryEvent(upgrade->Code());
+        else
+            OnUpgradeEvent(type, upgrade->Code(), upgrade->Value());
+        return;
+    }
+    if (type == EVENT_ACTIVATE_RESULT || type == EVENT_UPDATE_RESULT || type == EVENT_AUTO_ACTIVATE_RESULT)
+    {
+        // The network update's result for another device comes as an upgrade event; every
+        // engine event keeps its code in the same place.
+        OnMultiEvent(type, static_cast<const DeviceEvent*>(event)->Code());
+        return;
+    }
+    QObject::customEvent(event);
+}
+
+void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
+{
+    const int code = event->Code();
+    const int operation = m_nOperation.load();
+    if (code == CONNECT_LOGGED_IN)
+    {
+        if (event->HasWebSession())
+        {
+            const WebSession& session = event->Session();
+            m_strCookie = session.cookie;
+            m_strCsrfToken = session.csrfToken;
+            m_bHttps = session.https;
+            m_nWebPort = static_cast<uint16_t>(session.port);
+            m_nDeviceType = session.deviceType;
+        }
+        SetStatus(STATUS_LOGGED_IN);
+        const OperationRow& row = DispatchRules::Row(operation);
+        switch (row.followUp)
+        {
+        case LoginFollowUp::InPlace:
+            RunInPlace(operation);
+            Disconnect(__LINE__);
+            HandBack(row.done);
+            return;
+        case LoginFollowUp::InPlaceKeepSession:
+            NotBuiltOperations::StartUpgrade(this);
+            HandBack(row.done);
+            return;
+        case LoginFollowUp::QueuedHigh:
+        case LoginFollowUp::QueuedNormal:
+            if (row.preStatus >= 0)
+                SetStatus(row.preStatus);
+            QueueTask(QueuedBody(operation), this, row.followUp == LoginFollowUp::QueuedHigh);
+            HandBack(row.done);
+            return;
+        case LoginFollowUp::NoBody:
+            Disconnect(__LINE__);
+            HandBack(true);
+            return;
+        }
+        return;
+    }
+
+    if (DispatchRules::CountsReconnect(code, operation))
+        m_nReconnectCount.fetch_add(1);
+    const ConnectFailure failure = DispatchRules::ConnectFailed(code, operation, m_nReconnectCount.load(),
+                                                                SessionSettings::ReconnectLimit());
+    SetStatus(failure.status);
+    if (failure.reconnect)
+    {
+        SetStatus(failure.reconnectStatus);
+        // The lost session's handle goes first, or every attempt would leave one running.
+        {
+            std::lock_guard<std::mutex> lock(m_sessionMutex);
+            StopConnHandle(m_bOnvifDevice);
+        }
+        Connect();
+        return;
+    }
+    Disconnect(__LINE__);
+    HandBack(true);
+}
+
+void DeviceInfo::OnUpgradeEvent(QEvent::Type type, int code, int value)
+{
+    const UpgradeOutcome outcome = DispatchRules::Upgrade(type, code);
+    const bool automatic = type == EVENT_AUTO_UPGRADE_STATUS;
+    const int page = automatic ? PAGE_AUTO_UPGRADE : PAGE_UPGRADE;
+    if (outcome.progressOnly)
+    {
+        if (outcome.storesProgress)
+            (automatic ? m_nAutoProgress : m_nProgress).store(value);
+        SetStatus(outcome.status);
+        // The upgrade page shows the progress; the automatic one refreshes on its own events.
+        HandBackTo(page, false);
+        return;
+    }
+    if (automatic)
+        NotBuiltOperations::CloseAutoUpgradeSession(this);
+    else
+        NotBuiltOperations::CloseUpgradeSession(this);
+    Disconnect(__LINE__);
+    SetStatus(outcome.status);
+    switch (outcome.followUp)
+    {
+    case UpgradeFollowUp::Rediscovery:
+        m_nOperation.store(OP_REDISCOVERY);
+        NotBuiltOperations::StartRediscoveryTimer(this);
+        break;
+    case UpgradeFollowUp::ResetAfter:
+        m_nReconnectCount.store(0);
+        m_nOperation.store(OP_RESET_AFTER_UPGRADE);
+        Connect();
+        break;
+    case UpgradeFollowUp::None:
+        break;
+    }
+    HandBackTo(page, outcome.done);
+}
+
+void DeviceInfo::OnRediscoveryEvent(int code)
+{
+    const RediscoveryOutcome outcome = DispatchRules::Rediscovery(code);
+    if (Protocol() == PROTOCOL_WEB_API)
+    {
+        if (const int task = m_nSearchTask.exchange(0))
+            lk_stop_multi_search(task);
+    }
+    SetStatus(outcome.status);
+    switch (outcome.followUp)
+    {
+    case RediscoveryFollowUp::RestartRediscovery:
+        m_nOperation.store(OP_REDISCOVERY);
+        NotBuiltOperations::StartRediscovery(this);
+        break;
+    case RediscoveryFollowUp::NextRound:
+        m_nRediscoveryRounds.fetch_add(1);
+        NotBuiltOperations::StartRediscovery(this);
+        break;
+    case RediscoveryFollowUp::ResetAfter:
+        m_nReconnectCount.store(0);
+        m_nOperation.store(OP_RESET_AFTER_UPGRADE);
+        Connect();
+        break;
+    case RediscoveryFollowUp::None:
+        break;
+    }
+    HandBackTo(PAGE_AUTO_UPGRADE, outcome.done);
+}
+
+void DeviceInfo::OnMultiEvent(QEvent::Type type, int code)
+{
+    const MultiOutcome outcome = DispatchRules::Multi(type, code);
+    if (type == EVENT_UPDATE_RESULT)
+    {
+        if (const int task = m_nUpdateTask.exchange(0))
+            lk_stop_multi_update(task);
+        SetStatus(outcome.status);
+        HandBackTo(PAGE_SEARCH, true);
+        HandBackTo(PAGE_DEVICE_INFO, true);
+        return;
+    }
+    const bool automatic = type == EVENT_AUTO_ACTIVATE_RESULT;
+    const int page = automatic ? PAGE_AUTO_UPGRADE : PAGE_INITIALISE;
+    if (outcome.takesSecondPassword)
+        m_strPassword = LKAppSetting::Instance()->m_strDefaultPwd2;
+    if (!outcome.stopsTask)
+    {
+        SetStatus(outcome.status);
+        HandBackTo(page, outcome.done);
+        return;
+    }
+    if (const int task = (automatic ? m_nAutoActivateTask : m_nActivateTask).exchange(0))
+        lk_stop_multi_activate(task);
+    SetStatus(outcome.status);
+    if (outcome.startsAutoUpgrade)
+    {
+        m_nReconnectCount.store(0);
+        m_nRediscoveryRounds.store(0);
+        m_nOperation.store(OP_AUTO_UPGRADE);
+        Connect();
+        return;
+    }
+    if (outcome.handsBack)
+        HandBackTo(page, outcome.done);
+}
+
+// ---------------------------------------------------------------- bodies
+
+DeviceInfo::TaskFunc DeviceInfo::QueuedBody(int operation) const
+{
+    if (operation == OP_FACTORY_RESET && m_nResetMode == RESET_MODE_FACTORY_TYPE)
+        return NotBuiltOperations::QueuedBody(OP_FACTORY_RESET, true);
+    return NotBuiltOperations::QueuedBody(operation, false);
+}
+
+void DeviceInfo::RunInPlace(int operation)
+{
+    switch (operation)
+    {
+    case OP_WRITE_IDENTITY:
+        WriteIdentity();
+        break;
+    case OP_PTZ_DEFAULT:
+        PtzDefault();
+        break;
+    case OP_EXPORT_PARAMS:
+        NotBuiltOperations::ExportParams(this);
+        break;
+    case OP_SET_TIME_NTP:
+        SetTimeNtp();
+        break;
+    case OP_ONVIF_SET_NETWORK:
+        SetOnvifNetwork();
+        break;
+    case OP_ONVIF_QUERY_NETWORK:
+        QueryOnvifNetwork();
+        break;
+    case OP_QUERY_VERSION:
+        QueryVersion();
+        break;
+    default:
+        // The network change runs from its task entry, never after a login.
+        break;
+    }
+}
+
+QString DeviceInfo::VersionCompareText() const
+{
+    return DispatchRules::VersionCompareText(m_strMatchVersion, m_strDevVersion);
+}
