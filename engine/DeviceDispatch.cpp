@@ -12,13 +12,22 @@
 
 #include "VEDUDIvirudi.h"
 
+#include <atomic>
+
 namespace
 {
+std::atomic<WorkThreadPool*> g_dispatchPool{nullptr};
+
 int Protocol()
 {
     return LKAppSetting::Instance()->m_nCurProtocol.load();
 }
 } // namespace
+
+void DeviceInfo::SetDispatchPool(WorkThreadPool* pool)
+{
+    g_dispatchPool.store(pool);
+}
 
 // ---------------------------------------------------------------- hand-backs
 
@@ -189,7 +198,8 @@ void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
         case LoginFollowUp::QueuedNormal:
             if (row.preStatus >= 0)
                 SetStatus(row.preStatus);
-            QueueTask(QueuedBody(operation), this, row.followUp == LoginFollowUp::QueuedHigh);
+            QueueTask(QueuedBody(operation), this, row.followUp == LoginFollowUp::QueuedHigh,
+                      g_dispatchPool.load());
             HandBack(row.done);
             return;
         case LoginFollowUp::NoBody:

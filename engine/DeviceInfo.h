@@ -170,6 +170,10 @@ public:
     // The body queued after the login for an operation; null when it has none.
     TaskFunc QueuedBody(int operation) const;
 
+    // The pool the dispatch queues bodies on; null (the default) means the process-wide one.
+    // A seam for tests and benchmarks.
+    static void SetDispatchPool(WorkThreadPool* pool);
+
     // Test seam: sees every status change (any thread). Null: none.
     using StatusHook = void (*)(DeviceInfo* device, int status);
     static void SetStatusHook(StatusHook hook);
