@@ -2,7 +2,7 @@
 
 #include "app/ShellEdition.h"
 #include "app/TitleBarFrame.h"
-#include "core/LKAppSetting.h"
+#include "core/EditionTraits.h"
 
 #include <QFileDialog>
 #include <QVBoxLayout>
@@ -13,7 +13,7 @@ BaseDialog::BaseDialog(QWidget* content, const QString& title, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
 
-    const int edition = LKAppSetting::Instance()->m_nCompany;
+    const int edition = EditionTraits::CurrentCode();
 
     m_pFrame = new QWidget(this);
     m_pFrame->setObjectName(QStringLiteral("DialogFrame"));

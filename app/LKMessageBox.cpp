@@ -3,6 +3,7 @@
 #include "app/BaseDialog.h"
 #include "app/MessageSink.h"
 #include "app/ShellEdition.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 
 #include <QEvent>
@@ -33,7 +34,7 @@ QString IconPath(int icon)
 LKMessageBox::LKMessageBox(const QString& text, QWidget* parent, int buttons, int icon)
     : BaseDialogFrame(parent), m_strText(text), m_nButtons(buttons), m_nIcon(icon)
 {
-    const int edition = LKAppSetting::Instance()->m_nCompany;
+    const int edition = EditionTraits::CurrentCode();
 
     m_pLabelText = new QLabel(this);
     m_pLabelText->setAlignment(

@@ -5,6 +5,7 @@
 #include "app/ShellEdition.h"
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
 #include "pages/PlaceholderPage.h"
@@ -122,26 +123,6 @@ bool HasMethod(QObject* page, const char* signature)
     return page && page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
 }
 
-bool EditionShowsProtocol(int edition)
-{
-    switch (edition)
-    {
-    case 13:
-    case 20:
-    case 26:
-    case 34:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 42:
-    case 53:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
@@ -184,9 +165,8 @@ QWidget* MainFrame::Page(int index) const
 
 void MainFrame::CreateWidgets()
 {
-    const int edition = LKAppSetting::Instance()->m_nCompany;
     m_pTitleBar = new TitleBarFrame(this, true);
-    m_pTitleBar->setFixedHeight(ShellEdition::MainTitleBarHeight(edition));
+    m_pTitleBar->setFixedHeight(ShellEdition::MainTitleBarHeight(EditionTraits::CurrentCode()));
     m_pToolBar = new ToolBarFrame(this);
     m_pStack = new QStackedWidget(this);
 
@@ -222,7 +202,8 @@ void MainFrame::CreateWidgets()
 
     // The first search runs before the window is shown.
     m_pSearchFrame->StartSearch();
-    if (edition == 20 || edition == 40)
+    // Toggled once here, the first show's toggle brings these editions back to their normal size.
+    if (EditionTraits::Current().OpensAtNormalSize())
         ToggleMaximize();
 }
 
@@ -328,7 +309,7 @@ void MainFrame::OnSearchponse()
     if (SearchTabShownAndChecked())
     {
         m_pStack->setCurrentIndex(PAGE_SEARCH);
-        if (EditionShowsProtocol(LKAppSetting::Instance()->m_nCompany))
+        if (EditionTraits::Current().HasProtocolCombo())
         {
             m_pToolBar->GetProtocolLabel()->show();
             m_pToolBar->GetProtocolCombo()->show();
@@ -468,7 +449,7 @@ void MainFrame::OnSearchFrameDoubleClick()
     DeviceInfo* device = m_pSearchFrame->GetCurrentDevice();
     if (!device)
         return;
-    if (LKAppSetting::Instance()->m_nCompany == 33)
+    if (EditionTraits::Current().HasHoverTab())
     {
         m_pToolBar->GetHoverButton()->setChecked(true);
         m_pToolBar->GetHoverButton()->CheckFirstEntry();
@@ -625,17 +606,9 @@ void MainFrame::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton &&
         FrameGeometry::InTitleDoubleClickArea(event->pos(), m_pTitleBar->geometry()))
     {
-        switch (LKAppSetting::Instance()->m_nCompany)
-        {
-        case 20:
-        case 34:
-        case 42:
-        case 53:
+        // The title bar's restore and maximise buttons follow the window's state.
+        if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).restoreMaxButtons)
             emit Doubleclicked();
-            break;
-        default:
-            break;
-        }
         ToggleMaximize();
     }
     QFrame::mouseDoubleClickEvent(event);

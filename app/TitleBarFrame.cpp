@@ -4,12 +4,14 @@
 #include "app/LKMessageBox.h"
 #include "app/ShellEdition.h"
 #include "core/AppEvents.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,11 +21,6 @@
 
 namespace
 {
-int Edition()
-{
-    return LKAppSetting::Instance()->m_nCompany;
-}
-
 // Checks the chosen entry of an exclusive list and returns its position (-1: not in the list).
 int CheckOnly(const QList<QAction*>& actions, QAction* chosen)
 {
@@ -66,6 +63,27 @@ QToolButton* TitleBarFrame::NewButton(const char* objectName)
     return button;
 }
 
+QToolButton* TitleBarFrame::NewCaptionButton(const char* objectName, const char* picture)
+{
+    // The 17 x 16 picture with the caption beside it: the button grows with the caption (the
+    // languages differ in length) instead of painting it over the picture.
+    QToolButton* button = NewButton(objectName);
+    const QString base = QStringLiteral(":/icons/Resource/%1-%2.png").arg(QLatin1String(picture));
+    const QSize pictureSize(17, 16);
+    QIcon icon;
+    icon.addFile(base.arg(QStringLiteral("normal")), pictureSize, QIcon::Normal);
+    icon.addFile(base.arg(QStringLiteral("hover")), pictureSize, QIcon::Active);
+    icon.addFile(base.arg(QStringLiteral("pressed")), pictureSize, QIcon::Selected);
+    button->setIcon(icon);
+    button->setIconSize(pictureSize);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setMinimumSize(pictureSize);
+    button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
 QLabel* TitleBarFrame::NewLogo(const QString& picture)
 {
     auto* label = new QLabel(this);
@@ -87,7 +105,7 @@ void TitleBarFrame::CreateWidgets()
         return;
     }
 
-    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(Edition());
+    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(EditionTraits::CurrentCode());
     m_bShowLogo = traits.mainLogo;
     m_bRestoreShown = traits.restoreShownAtStart;
     if (traits.topLogo)
@@ -100,9 +118,9 @@ void TitleBarFrame::CreateWidgets()
     m_pBtnAbout = NewButton(traits.buttonVariant ? "aboutbtn" : "aboutbutton");
     if (traits.buttonVariant)
     {
-        m_pBtnLanguage = NewButton("languagebutton");
+        m_pBtnLanguage = NewCaptionButton("languagebutton", "language");
         m_pBtnLanguage->setPopupMode(QToolButton::DelayedPopup);
-        m_pBtnSearchProto = NewButton("searchbutton");
+        m_pBtnSearchProto = NewCaptionButton("searchbutton", "search");
         m_pBtnSearchProto->setPopupMode(QToolButton::DelayedPopup);
     }
     m_pBtnMin = NewButton("minbutton");
@@ -120,7 +138,7 @@ void TitleBarFrame::CreateMenus()
 {
     if (!m_bMainWindow)
         return;
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(edition);
 
     m_pMenuMain = new QMenu(this);
@@ -151,7 +169,7 @@ void TitleBarFrame::CreateMenus()
 
 void TitleBarFrame::LayoutMain()
 {
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(edition);
 
     auto* column = new QVBoxLayout(this);
@@ -214,7 +232,7 @@ void TitleBarFrame::ConnectSignals()
     if (!m_bMainWindow)
         return;
 
-    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(Edition());
+    const ShellEdition::TitleBarTraits traits = ShellEdition::TitleBar(EditionTraits::CurrentCode());
     for (QToolButton* button : {m_pBtnRestore, m_pBtnMax})
     {
         if (!button)
@@ -252,7 +270,7 @@ void TitleBarFrame::Retranslate()
     m_pBtnMin->setToolTip(GetLangText(8));
     m_pActProtocol->setText(GetLangText(136));
     m_pMenuMain->setTitle(GetLangText(88));
-    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
     {
         m_pBtnAbout->setText(GetLangText(7));
         m_pBtnLanguage->setText(GetLangText(88));
@@ -318,7 +336,7 @@ void TitleBarFrame::SetTitle(const QString& title)
     if (!m_pLabelTitle)
         return;
     m_pLabelTitle->setText(title);
-    const int width = ShellEdition::TitleMinWidth(Edition());
+    const int width = ShellEdition::TitleMinWidth(EditionTraits::CurrentCode());
     if (width > 0)
         m_pLabelTitle->setMinimumWidth(width);
 }
@@ -330,7 +348,7 @@ void TitleBarFrame::OnBtnClose()
 
 void TitleBarFrame::OnBtnInfo()
 {
-    if (ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
     {
         m_pBtnLanguage->showMenu();
         m_pBtnLanguage->setText(GetLangText(88));
@@ -344,7 +362,7 @@ void TitleBarFrame::OnBtnInfo()
 
 void TitleBarFrame::ShowSearchProtoWindow()
 {
-    if (!ShellEdition::TitleBar(Edition()).buttonVariant)
+    if (!ShellEdition::TitleBar(EditionTraits::CurrentCode()).buttonVariant)
         return;
     m_pBtnSearchProto->showMenu();
     m_pBtnSearchProto->setText(GetLangText(10));
@@ -365,7 +383,7 @@ void TitleBarFrame::ChangeLanguage(QAction* action)
     if (position < 0)
         return;
     QFont font;
-    font.setFamily(ShellEdition::LanguageFontFamily(Edition(), position));
+    font.setFamily(ShellEdition::LanguageFontFamily(EditionTraits::CurrentCode(), position));
     QApplication::setFont(font);
     LKAppSetting::Instance()->SetLanguage(position);
 }
@@ -386,7 +404,7 @@ void TitleBarFrame::ChangeSearchProto(QAction* action)
 
 void TitleBarFrame::ShowAboutWindow()
 {
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     auto* box = new LKMessageBox(ShellEdition::AboutText(edition, LKAppSetting::Instance()->m_strVersion),
                                  this, LKMessageBox::BUTTONS_NONE, LKMessageBox::ICON_ABOUT_LOGO);
     box->setStyleSheet(QStringLiteral("border:none;"));
@@ -416,7 +434,7 @@ void TitleBarFrame::customEvent(QEvent* event)
         m_pMenuMain->removeAction(m_pActLanguage);
         m_pMenuMain->removeAction(m_pActAbout);
         m_pMenuMain->addAction(m_pActProtocol);
-        if (ShellEdition::TitleBar(Edition()).languageEntry)
+        if (ShellEdition::TitleBar(EditionTraits::CurrentCode()).languageEntry)
             m_pMenuMain->addAction(m_pActLanguage);
         m_pMenuMain->addAction(m_pActAbout);
     }

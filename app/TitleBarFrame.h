@@ -81,6 +81,7 @@ private:
     void Retranslate();
     void RebuildMenus();
     QToolButton* NewButton(const char* objectName);
+    QToolButton* NewCaptionButton(const char* objectName, const char* picture);
     QLabel* NewLogo(const QString& picture);
 
     QLabel* m_pLabelLogoTop = nullptr;

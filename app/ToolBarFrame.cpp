@@ -1,6 +1,8 @@
 #include "app/ToolBarFrame.h"
 
 #include "app/HoverButton.h"
+#include "app/ToolBarEdition.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 
 #include <QButtonGroup>
@@ -11,122 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace
-{
-
-using Tab = ToolBarFrame::Tab;
-
-int Edition()
-{
-    return LKAppSetting::Instance()->m_nCompany;
-}
-
-bool In(int edition, std::initializer_list<int> editions)
-{
-    for (int e : editions)
-        if (e == edition)
-            return true;
-    return false;
-}
-
-// Caption text id of each tab, in Tab order; the tool tip is the same text.
-constexpr int kTabTextIds[ToolBarFrame::TabCount] = {10,  11,  83,  95,  112, 169, 168, 159, 171,
-                                                     180, 196, 199, 224, 229, 244, 11,  83};
-
-// Caption and tool-tip text ids of a tab; edition 33 names three tabs its own way.
-struct TabTexts
-{
-    int caption;
-    int toolTip;
-};
-
-TabTexts TextsOf(Tab tab, int edition)
-{
-    if (edition == 33)
-    {
-        if (tab == ToolBarFrame::TabChangePassword)
-            return {TextId(13), TextId(169)};
-        if (tab == ToolBarFrame::TabRecovery)
-            return {TextId(63), TextId(289)};
-        if (tab == ToolBarFrame::TabInitial)
-            return {TextId(288), TextId(288)};
-    }
-    return {kTabTextIds[tab], kTabTextIds[tab]};
-}
-
-// Tab widths: min and max (equal for a fixed width); the password tab and the hover button
-// may differ from the others.
-struct TabWidths
-{
-    int min;
-    int max;
-    int passwordMin;
-    int passwordMax;
-    int hoverMin;
-    int hoverMax;
-};
-
-TabWidths WidthsOf(int edition)
-{
-    if (In(edition, {0, 6, 8, 15, 33, 34, 39, 41, 47, 48, 49, 50, 51, 53}))
-        return {85, 110, 101, 130, 85, QWIDGETSIZE_MAX};
-    if (In(edition, {29, 58}))
-        return {85, 140, 101, 150, 85, 140};
-    if (edition == 23)
-        return {101, 130, 101, 130, 101, 130};
-    if (In(edition, {38, 43, 44, 46}))
-        return {85, 110, 85, 110, 85, 110};
-    if (In(edition, {4, 52, 54, 55, 56, 57}))
-        return {117, 150, 117, 150, 117, 150};
-    if (edition == 45)
-        return {108, 160, 108, 160, 108, 160};
-    return {120, 120, 120, 120, 120, 120};
-}
-
-// GetFilterColumn's mapping: the kinds for combo indices 0..4 when a tab is checked.
-struct FilterMapRow
-{
-    Tab tab;
-    std::initializer_list<int> editions; // empty: every edition without a row of its own
-    int kinds[5];
-};
-
-const FilterMapRow kFilterMap[] = {
-    {ToolBarFrame::TabSearch, {40, 43, 44}, {1, 2, 4, 6, 7}},
-    {ToolBarFrame::TabSearch, {}, {1, 2, 4, 5, 7}},
-    {ToolBarFrame::TabUpgrade, {40}, {1, 2, 3, 4, 6}},
-    {ToolBarFrame::TabUpgrade, {43, 44}, {1, 2, 4, 6, 5}},
-    {ToolBarFrame::TabImportExport, {43, 44}, {1, 2, 4, 5, 5}},
-    {ToolBarFrame::TabChangePassword, {43, 44}, {1, 2, 4, 5, 5}},
-    {ToolBarFrame::TabOSD, {43, 44}, {1, 2, 4, 5, 5}},
-    {ToolBarFrame::TabInitial, {43, 44}, {1, 2, 4, 5, 5}},
-    {ToolBarFrame::TabReboot, {43, 44}, {1, 2, 4, 5, 5}},
-    {ToolBarFrame::TabExportExcel, {0, 23, 29, 58}, {1, 2, 4, 5, 7}},
-    {ToolBarFrame::TabExportExcel, {43, 44}, {1, 3, 4, 6, 5}},
-    {ToolBarFrame::TabExtranet, {23}, {1, 2, 4, 5, 7}},
-    {ToolBarFrame::TabExtranet, {43, 44}, {1, 2, 4, 6, 5}},
-    {ToolBarFrame::TabStream, {43, 44}, {1, 3, 4, 4, 5}},
-    {ToolBarFrame::TabInitial, {46}, {1, 3, 4, 5, 6}},
-    {ToolBarFrame::TabChangeDevice, {40}, {1, 2, 3, 5, 5}},
-};
-
-bool MapRowApplies(const FilterMapRow& row, Tab tab, int edition)
-{
-    if (row.tab != tab)
-        return false;
-    if (row.editions.size() == 0)
-    {
-        // The catch-all row of a tab applies only where no edition row of that tab matches.
-        for (const FilterMapRow& other : kFilterMap)
-            if (other.tab == tab && other.editions.size() != 0 && In(edition, other.editions))
-                return false;
-        return true;
-    }
-    return In(edition, row.editions);
-}
-
-} // namespace
-
 ToolBarFrame::ToolBarFrame(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("ToolBarFrame"));
@@ -134,70 +20,11 @@ ToolBarFrame::ToolBarFrame(QWidget* parent) : QFrame(parent)
     LayoutRow();
     ConnectSignals();
     Retranslate();
-    ApplyProtocolComboWidth(true);
 }
 
 ToolBarFrame::~ToolBarFrame()
 {
     LKAppSetting::Instance()->RemoveReceiver(this);
-}
-
-QVector<ToolBarFrame::Tab> ToolBarFrame::EditionRow(int edition)
-{
-    if (In(edition, {0, 15, 29, 58}))
-        return {TabSearch,  TabUpgrade,     TabConfig,       TabStream,         TabOSD,   TabRecovery,
-                TabInitial, TabExportExcel, TabImportExport, TabChangePassword, TabReboot};
-    if (In(edition, {4, 52, 54}))
-        return {TabSearch, TabUpgrade,  TabConfig,  TabImportExport, TabStream,
-                TabOSD,    TabRecovery, TabInitial, TabReboot,       TabChangePassword};
-    if (In(edition, {5, 16}))
-        return {TabSearch, TabUpgrade, TabConfig, TabImportExport};
-    if (In(edition, {6, 34, 41, 48, 49, 50, 53}))
-        return {TabSearch,   TabUpgrade, TabConfig,       TabStream,         TabOSD,
-                TabRecovery, TabInitial, TabImportExport, TabChangePassword, TabReboot};
-    if (In(edition, {8, 51, 55, 56, 57}))
-        return {TabSearch,   TabUpgrade, TabConfig,       TabStream, TabOSD,
-                TabRecovery, TabInitial, TabImportExport, TabReboot, TabChangePassword};
-    if (In(edition, {13, 36}))
-        return {TabSearch, TabUpgrade, TabConfig, TabDeviceInfo};
-    if (edition == 22)
-        return {TabSearch, TabUpgrade, TabConfig, TabDeviceInfo, TabStream};
-    if (edition == 23)
-        return {TabSearch,      TabUpgrade,      TabConfig,         TabStream,  TabOSD,    TabRecovery,
-                TabExportExcel, TabImportExport, TabChangePassword, TabInitial, TabReboot, TabExtranet};
-    if (edition == 33)
-        return {TabSearch,  TabAutoUpgrade,  TabHover,         TabRecovery,
-                TabInitial, TabImportExport, TabChangePassword};
-    if (edition == 37)
-        return {TabSearch, TabUpgrade, TabConfig, TabExportExcel};
-    if (edition == 38)
-        return {TabSearch,  TabUpgrade,  TabConfig,       TabExportExcel, TabStream,        TabOSD,
-                TabInitial, TabRecovery, TabImportExport, TabReboot,      TabChangePassword};
-    if (edition == 39)
-        return {TabSearch,   TabUpgrade,      TabConfig,         TabStream, TabOSD,
-                TabRecovery, TabImportExport, TabChangePassword, TabReboot};
-    if (edition == 40)
-        return {TabSearch, TabUpgrade, TabConfig, TabRecovery, TabChangeDevice};
-    if (edition == 42)
-        return {TabSearch, TabUpgrade, TabConfig, TabExtranet};
-    if (In(edition, {43, 44}))
-        return {TabSearch, TabUpgrade, TabConfig,  TabChangePassword, TabExportExcel, TabImportExport,
-                TabOSD,    TabStream,  TabInitial, TabReboot,         TabExtranet};
-    if (edition == 45)
-        return {TabSearch, TabUpgrade,  TabConfig,       TabStream,
-                TabOSD,    TabRecovery, TabImportExport, TabChangePassword};
-    if (edition == 46)
-        return {TabSearch, TabUpgrade,  TabConfig,       TabInitial,        TabStream,
-                TabOSD,    TabRecovery, TabImportExport, TabChangePassword, TabReboot};
-    if (edition == 47)
-        return {TabSearch,   TabUpgrade,      TabConfig,         TabStream, TabOSD,
-                TabRecovery, TabImportExport, TabChangePassword, TabReboot};
-    return {TabSearch, TabUpgrade, TabConfig};
-}
-
-bool ToolBarFrame::ShowsProtocolAtStart(int edition)
-{
-    return In(edition, {13, 20, 26, 34, 36, 37, 38, 39, 42, 53});
 }
 
 QAbstractButton* ToolBarFrame::TabButton(Tab tab) const
@@ -243,29 +70,25 @@ void ToolBarFrame::CreateWidgets()
     m_pComboProtocol = new QComboBox(this);
     m_pComboProtocol->setFixedHeight(25);
 
-    const int edition = Edition();
-    if (edition == 47)
+    const EditionTraits& traits = EditionTraits::Current();
+    if (traits.HasAutoRefresh())
     {
         m_pLabelAutoRefresh = new QLabel(this);
         m_pChkAutoRefresh = new QCheckBox(this);
     }
-    if (edition == 54)
-    {
-        m_pLabelFilter->setObjectName(QStringLiteral("FilterLable"));
-        m_pEditFilter->setObjectName(QStringLiteral("FilterEdit"));
-        m_pComboFilter->setObjectName(QStringLiteral("FilterCombo"));
-    }
-    else if (edition == 10)
-    {
-        m_pEditFilter->setObjectName(QStringLiteral("ToolBarEdit"));
-        m_pComboFilter->setObjectName(QStringLiteral("ToolBarCombox"));
-    }
+    const ToolBarEdition::FilterNames names = ToolBarEdition::FilterObjectNames(EditionTraits::CurrentCode());
+    if (!names.label.isEmpty())
+        m_pLabelFilter->setObjectName(names.label);
+    if (!names.edit.isEmpty())
+        m_pEditFilter->setObjectName(names.edit);
+    if (!names.combo.isEmpty())
+        m_pComboFilter->setObjectName(names.combo);
 
     // Every tab outside the edition's row stays hidden for good.
-    const QVector<Tab> row = EditionRow(edition);
+    const QVector<Tab> row = ToolBarEdition::Row(EditionTraits::CurrentCode());
     for (int tab = 0; tab < TabCount; ++tab)
         m_vecTabs.at(tab)->setVisible(row.contains(Tab(tab)));
-    const bool protocol = ShowsProtocolAtStart(edition);
+    const bool protocol = traits.HasProtocolCombo();
     m_pLabelProtocol->setVisible(protocol);
     m_pComboProtocol->setVisible(protocol);
     ApplyButtonSizes();
@@ -273,7 +96,7 @@ void ToolBarFrame::CreateWidgets()
 
 void ToolBarFrame::ApplyButtonSizes()
 {
-    const TabWidths widths = WidthsOf(Edition());
+    const ToolBarEdition::TabWidths widths = ToolBarEdition::Widths(EditionTraits::CurrentCode());
     for (int tab = 0; tab < TabCount; ++tab)
     {
         QPushButton* button = m_vecTabs.at(tab);
@@ -299,7 +122,7 @@ void ToolBarFrame::LayoutRow()
     m_pLayout = new QHBoxLayout(this);
     m_pLayout->setContentsMargins(0, 10, 0, 0);
     m_pLayout->setSpacing(0);
-    const QVector<Tab> row = EditionRow(Edition());
+    const QVector<Tab> row = ToolBarEdition::Row(EditionTraits::CurrentCode());
     for (int i = 0; i < row.size(); ++i)
     {
         if (i > 0)
@@ -359,25 +182,19 @@ void ToolBarFrame::ConnectSignals()
 void ToolBarFrame::Retranslate()
 {
     LKAppSetting::Instance()->AddReceiver(this);
-    const int edition = Edition();
+    const int edition = EditionTraits::CurrentCode();
     for (int tab = 0; tab < TabCount; ++tab)
     {
-        const TabTexts texts = TextsOf(Tab(tab), edition);
+        const ToolBarEdition::TabTexts texts = ToolBarEdition::Texts(Tab(tab), edition);
         m_vecTabs.at(tab)->setText(GetLangText(texts.caption));
         m_vecTabs.at(tab)->setToolTip(GetLangText(texts.toolTip));
     }
-    if (edition == 40)
-    {
-        const QString bold = QStringLiteral("QPushButton{ font: bold;}");
-        for (QPushButton* button :
-             {m_pBtnSearch, m_pBtnUpgrade, m_pBtnConfig, m_pBtnRecovery, m_pBtnChangeDevice})
-            button->setStyleSheet(bold);
-    }
+    for (Tab tab : ToolBarEdition::BoldTabs(edition))
+        m_vecTabs.at(tab)->setStyleSheet(QStringLiteral("QPushButton{ font: bold;}"));
     m_pLabelFilter->setText(GetLangText(14));
-    if (edition == 57)
-        m_pLabelFilter->setStyleSheet(QStringLiteral("color:grey;"));
-    else if (edition == 58)
-        m_pLabelFilter->setStyleSheet(QStringLiteral("color:rgb(222,31,38);"));
+    const QString labelStyle = ToolBarEdition::FilterLabelStyle(edition);
+    if (!labelStyle.isEmpty())
+        m_pLabelFilter->setStyleSheet(labelStyle);
 
     RefillFilterCombo(true);
 
@@ -393,33 +210,29 @@ void ToolBarFrame::Retranslate()
 
     if (m_pLabelAutoRefresh)
         m_pLabelAutoRefresh->setText(GetLangText(262));
-    ApplyProtocolComboWidth(false);
+    ApplyProtocolComboWidth();
 }
 
-void ToolBarFrame::ApplyProtocolComboWidth(bool construction)
+void ToolBarFrame::ApplyProtocolComboWidth()
 {
-    const int edition = Edition();
-    if (edition != 20 && edition != 42)
+    if (!EditionTraits::Current().ProtocolComboFollowsLanguage())
         return;
-    const int position = LKAppSetting::Instance()->m_nCurLang;
-    if (position == 2)
+    // The same width at construction and after every retranslation: a language change must not
+    // make the combo jump (and 70 px cut its entries).
+    if (LKAppSetting::Instance()->m_nCurLang == 2)
     {
         m_pComboProtocol->setMinimumWidth(120);
         m_pComboProtocol->setMaximumWidth(QWIDGETSIZE_MAX);
     }
-    else if (position == 1)
-    {
-        m_pComboProtocol->setFixedWidth(105);
-    }
     else
     {
-        m_pComboProtocol->setFixedWidth(construction ? 70 : 105);
+        m_pComboProtocol->setFixedWidth(105);
     }
 }
 
 QStringList ToolBarFrame::FilterTexts(bool reduced) const
 {
-    const int edition = Edition();
+    const EditionTraits& traits = EditionTraits::Current();
     const bool normalView = m_pComboProtocol->currentIndex() <= 0;
     QStringList texts;
     texts << GetLangText(32);
@@ -432,9 +245,9 @@ QStringList ToolBarFrame::FilterTexts(bool reduced) const
     }
     if (normalView)
     {
-        if (edition != 43 && edition != 44)
+        if (traits.FiltersByMediaPort())
             texts << GetLangText(33);
-        if (edition != 40)
+        if (traits.FiltersByChannelCount())
             texts << GetLangText(34);
         texts << GetLangText(260) << GetLangText(259);
     }
@@ -482,23 +295,13 @@ ToolBarFrame::Tab ToolBarFrame::CheckedTab() const
 
 int ToolBarFrame::GetFilterColumn() const
 {
-    const int index = m_pComboFilter->currentIndex();
-    int kind = index + 1;
-    if (index < 0 || index > 4)
-        return kind;
-    const Tab tab = CheckedTab();
-    const int edition = Edition();
-    for (const FilterMapRow& row : kFilterMap)
-    {
-        if (MapRowApplies(row, tab, edition))
-            return row.kinds[index];
-    }
-    return kind;
+    return ToolBarEdition::FilterKind(CheckedTab(), EditionTraits::CurrentCode(),
+                                      m_pComboFilter->currentIndex());
 }
 
 void ToolBarFrame::ShowProtocolButtons(bool show)
 {
-    const QVector<Tab> row = EditionRow(Edition());
+    const QVector<Tab> row = ToolBarEdition::Row(EditionTraits::CurrentCode());
     for (int tab = 0; tab < TabCount; ++tab)
     {
         if (tab == TabSearch)
@@ -518,7 +321,7 @@ void ToolBarFrame::SetToolBarEnabled(bool enabled)
 
 void ToolBarFrame::OnAutoRefresh(bool checked)
 {
-    if (Edition() != 47)
+    if (!EditionTraits::Current().HasAutoRefresh())
         return;
     if (checked)
         LKAppSetting::Instance()->StartAutoRefresh();

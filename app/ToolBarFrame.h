@@ -56,10 +56,6 @@ public:
     void SetToolBarEnabled(bool enabled);
     void Retranslate();
 
-    // The edition's tabs, left to right.
-    static QVector<Tab> EditionRow(int edition);
-    static bool ShowsProtocolAtStart(int edition);
-
     QAbstractButton* TabButton(Tab tab) const;
     HoverButton* GetHoverButton() const { return m_pBtnHover; }
     QLineEdit* GetFilterEdit() const { return m_pEditFilter; }
@@ -107,7 +103,7 @@ private:
     void LayoutRow();
     void ConnectSignals();
     void ApplyButtonSizes();
-    void ApplyProtocolComboWidth(bool construction);
+    void ApplyProtocolComboWidth();
     QStringList FilterTexts(bool reduced) const;
     void RefillFilterCombo(bool keepIndex);
     Tab CheckedTab() const;

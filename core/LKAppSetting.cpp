@@ -1,6 +1,7 @@
 #include "core/LKAppSetting.h"
 
 #include "core/EditionTable.h"
+#include "core/EditionTraits.h"
 #include "core/SettingsFile.h"
 
 #include <QCoreApplication>
@@ -303,7 +304,7 @@ void LKAppSetting::PostToReceivers(QEvent::Type type)
 
 void LKAppSetting::StartAutoRefresh()
 {
-    if (m_nCompany == 47 && !m_pRefreshTimer->isActive())
+    if (EditionTraits::Of(m_nCompany).HasAutoRefresh() && !m_pRefreshTimer->isActive())
         m_pRefreshTimer->start();
 }
 

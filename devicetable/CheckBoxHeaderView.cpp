@@ -1,6 +1,6 @@
 #include "devicetable/CheckBoxHeaderView.h"
 
-#include "core/LKAppSetting.h"
+#include "core/EditionTraits.h"
 #include "devicetable/core/CheckBoxTableModel.h"
 
 #include <QApplication>
@@ -15,12 +15,7 @@ constexpr int kBoxLeft = 3;
 constexpr int kBoxTop = 6;
 constexpr int kBoxSize = 12;
 constexpr int kLabelGap = 5;
-constexpr int kEdition58Drop = 3;
-
-int Edition()
-{
-    return LKAppSetting::Instance()->m_nCompany;
-}
+constexpr int kStyledBoxDrop = 3;
 
 Qt::CheckState Toggled(int state)
 {
@@ -33,7 +28,7 @@ CheckBoxHeaderView::CheckBoxHeaderView(QWidget* parent) : QHeaderView(Qt::Horizo
 {
     m_pStyleBox = new QCheckBox;
     m_pStyleBox->hide();
-    if (Edition() == 58)
+    if (EditionTraits::Current().StyledHeaderCheckBox())
         m_pStyleBox->setObjectName(QStringLiteral("HeadercheckBox"));
 }
 
@@ -103,9 +98,9 @@ void CheckBoxHeaderView::paintSection(QPainter* painter, const QRect& rect, int 
     QHeaderView::paintSection(painter, label, logicalIndex);
     painter->restore();
     QWidget* styleWidget = nullptr;
-    if (check && Edition() == 58)
+    if (check && EditionTraits::Current().StyledHeaderCheckBox())
     {
-        box.translate(0, kEdition58Drop);
+        box.translate(0, kStyledBoxDrop);
         styleWidget = m_pStyleBox;
     }
     PaintBox(painter, box, check ? m_nCheckState : m_nHttpsState, styleWidget);

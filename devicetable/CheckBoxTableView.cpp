@@ -3,6 +3,7 @@
 #include "app/BaseDialog.h"
 #include "app/LKMessageBox.h"
 #include "app/MessageSink.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxHeaderView.h"
 #include "devicetable/CheckBoxTableDelegate.h"
@@ -37,7 +38,7 @@ void CheckBoxTableView::InitHeader()
     m_pHeader->show();
     m_pHeader->setFixedHeight(kHeaderHeight);
     m_pHeader->setDefaultAlignment(Qt::AlignCenter);
-    m_pHeader->setStretchLastSection(LKAppSetting::Instance()->m_nCompany != 40);
+    m_pHeader->setStretchLastSection(EditionTraits::Current().StretchesLastColumn());
     m_pHeader->setSortIndicatorShown(true);
     m_pHeader->setSectionsClickable(true);
 

@@ -1,5 +1,6 @@
 #include "engine/DeviceInfo.h"
 
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "engine/CopyToCharBuffer.h"
 #include "engine/DeviceEvent.h"
@@ -33,19 +34,15 @@ constexpr int kNetModeTextIds[] = {TextId(56), TextId(57), TextId(58), TextId(18
 constexpr size_t kPrivateRecordSize = sizeof(SdkSearchRecord);
 constexpr size_t kOnvifClearOffset = offsetof(SearchDevRsp, p2pId);
 
-int Edition()
-{
-    return LKAppSetting::Instance()->m_nCompany;
-}
-
 int Protocol()
 {
     return LKAppSetting::Instance()->m_nCurProtocol.load();
 }
 
-bool HttpEdition(int edition)
+// The device's HTTP JSON interface serves it under the current protocol.
+bool HttpPath()
 {
-    return edition == 43 || edition == 44;
+    return EditionTraits::Current().UsesHttpPath(Protocol());
 }
 
 std::atomic<DeviceInfo::StatusHook> g_statusHook{nullptr};
@@ -278,7 +275,7 @@ int DeviceInfo::GetChannelNum() const
 {
     const int channels = m_searchRsp.channelNum;
     const int sysChannels = m_searchRsp.sysChannelNum;
-    if (HttpEdition(Edition()) && m_searchRsp.analogNum != 0)
+    if (EditionTraits::Current().UsesHttpAlways() && m_searchRsp.analogNum != 0)
         return m_searchRsp.analogNum;
     return sysChannels > 0 && sysChannels < channels ? sysChannels : channels;
 }
@@ -292,7 +289,7 @@ void DeviceInfo::SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_
     m_strNewDns2 = dns2.isEmpty() ? RecordText(m_searchRsp.dns2, sizeof(m_searchRsp.dns2)) : dns2;
     const uint16_t port = webPort != 0 ? webPort : static_cast<uint16_t>(m_searchRsp.webPort);
     // The HTTP path keeps m_nWebPort for the web session's own port.
-    if (HttpEdition(Edition()) || Protocol() == PROTOCOL_WEB_API)
+    if (HttpPath())
         m_nNewWebPort = port;
     else
         m_nWebPort = port;
@@ -336,7 +333,7 @@ void DeviceInfo::SetOperationArgs(const QString& user, const QString& password, 
     m_strPassword = password;
     m_strNewPassword = newPassword;
     m_strConfirmPassword = confirmPassword;
-    if (HttpEdition(Edition()) || Protocol() == PROTOCOL_WEB_API)
+    if (HttpPath())
     {
         m_strResolution = resolution;
         m_strFrameRate = frameRate;
@@ -370,7 +367,7 @@ void DeviceInfo::SetAccountArgs(const QString& user, const QString& password, co
 {
     m_strUser = user;
     m_strPassword = password;
-    const bool latin1 = Edition() == 40;
+    const bool latin1 = EditionTraits::Current().EncodesNamesLatin1();
     m_strNewDeviceName = (latin1 ? deviceName.toLatin1() : deviceName.toLocal8Bit()).toStdString();
     m_strNewDeviceType = (latin1 ? deviceType.toLatin1() : deviceType.toLocal8Bit()).toStdString();
 }

@@ -1,5 +1,6 @@
 #include "devicetable/core/CellValues.h"
 
+#include "core/EditionTraits.h"
 #include "core/LanguageTable.h"
 #include "devicetable/core/CellOrder.h"
 #include "devicetable/core/ColumnSets.h"
@@ -35,8 +36,8 @@ QVariant CellValues::Display(const DeviceInfo& device, int headerId, int sourceR
     case 34:
         return device.GetChannelNum();
     case 60:
-        if (edition == 7 && (pageMode == PAGE_SEARCH || pageMode == PAGE_EXPORT_EXCEL) &&
-            device.GetChannelNum() == 1)
+        if (EditionTraits::Of(edition).NamesSingleChannelByMaker() &&
+            (pageMode == PAGE_SEARCH || pageMode == PAGE_EXPORT_EXCEL) && device.GetChannelNum() == 1)
             return device.GetManufacture();
         return device.GetDevName();
     case 35:

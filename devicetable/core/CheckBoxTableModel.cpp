@@ -1,5 +1,6 @@
 #include "devicetable/core/CheckBoxTableModel.h"
 
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/core/CellValues.h"
 #include "devicetable/core/ColumnSets.h"
@@ -39,7 +40,7 @@ void CheckBoxTableModel::BuildHeaderTexts()
 {
     LKAppSetting* settings = LKAppSetting::Instance();
     settings->AddReceiver(this);
-    m_nEdition = settings->m_nCompany;
+    m_nEdition = EditionTraits::CurrentCode();
     m_vecHeaderIds = ColumnSets::HeaderIds(m_nPageMode, m_nEdition);
     m_listHeaders.clear();
     for (int id : qAsConst(m_vecHeaderIds))
@@ -183,7 +184,7 @@ int CheckBoxTableModel::GetCheckState(const QModelIndex& proxyIndex) const
 
 bool CheckBoxTableModel::ImportRuleRefuses(DeviceInfo* device, int state)
 {
-    if (m_nEdition != 16 || m_nPageMode != PAGE_IMPORT_EXPORT)
+    if (!EditionTraits::Of(m_nEdition).ImportNeedsOneName() || m_nPageMode != PAGE_IMPORT_EXPORT)
         return false;
     // The reference device counts only while it is still a row of this table and checked.
     const bool referenceChecked =
@@ -228,7 +229,7 @@ bool CheckBoxTableModel::KeepsHttpsFlag() const
 
 bool CheckBoxTableModel::ShowsHttpsBoxes() const
 {
-    return KeepsHttpsFlag() && (m_nEdition == 20 || m_nEdition == 42);
+    return KeepsHttpsFlag() && EditionTraits::Of(m_nEdition).HasHttpsColumn();
 }
 
 CheckBoxTableModel* CheckBoxTableModel::FromModel(const QAbstractItemModel* model)

@@ -1,5 +1,7 @@
 #include "devicetable/core/ColumnSets.h"
 
+#include "core/EditionTraits.h"
+
 #include <QFont>
 
 namespace
@@ -194,4 +196,60 @@ QVariant ColumnSets::Font(int edition, int column)
     QFont font;
     font.setWeight(75);
     return font;
+}
+
+QVector<ColumnSets::Width> ColumnSets::SearchWidths(int edition, int language)
+{
+    // The HTTPS column takes room from the port column and wants wider text columns.
+    const bool https = EditionTraits::Of(edition).HasHttpsColumn();
+    const bool wide = edition == 34 || edition == 53;
+    QVector<Width> widths = {{0, 80},
+                             {2, https ? 70 : 100},
+                             {3, 135},
+                             {4, edition == 40 ? 300 : 130},
+                             {5, edition == 45 ? 165 : 125},
+                             {6, 145},
+                             {7, 120},
+                             {8, edition == 45 ? 140 : 120},
+                             {9, 120},
+                             {10, 120},
+                             {11, 120}};
+    if (wide)
+        widths += {{1, 160}, {2, 220}, {3, 110}, {4, 90}, {5, 90}, {12, 120}, {13, 80}};
+    if (edition == 41)
+        widths += {{13, 80}};
+    if (edition == 45)
+        widths += {{12, 180}};
+    if (https)
+    {
+        const int px = language == 2 ? 155 : 120;
+        widths += {{7, px}, {8, px}, {12, px}};
+    }
+    if (edition == 51)
+        widths += {{11, 200}, {12, 130}, {13, 180}};
+    return widths;
+}
+
+QVector<ColumnSets::Width> ColumnSets::OnvifSearchWidths(int edition)
+{
+    const bool wide = edition == 34 || edition == 53;
+    return {{0, 80},  {2, wide ? 820 : 135}, {5, 125}, {6, 145}, {7, 120}, {8, 120}, {9, 120}, {10, 120},
+            {11, 120}};
+}
+
+QVector<int> ColumnSets::HiddenOnvifColumns(int edition)
+{
+    switch (edition)
+    {
+    case 20:
+    case 42:
+        return {2, 3, 5, 7, 8, 9, 10, 12, 13};
+    case 34:
+    case 53:
+        return {3, 8, 9, 10, 11, 12, 13};
+    case 38:
+        return {2, 7, 8, 9, 10, 11, 12, 13};
+    default:
+        return {2, 4, 6, 7, 8, 9, 11, 12};
+    }
 }

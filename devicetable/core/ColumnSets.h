@@ -21,4 +21,16 @@ public:
     static QColor HoverBackground(int edition);
     // FontRole value (bold IP in one edition) or an invalid value.
     static QVariant Font(int edition, int column);
+
+    // Column widths of the search page's two tables, in the order they are set (a later entry
+    // for the same column wins); language is the current language position.
+    struct Width
+    {
+        int column;
+        int px;
+    };
+    static QVector<Width> SearchWidths(int edition, int language);
+    static QVector<Width> OnvifSearchWidths(int edition);
+    // Columns the ONVIF table hides once it is shown.
+    static QVector<int> HiddenOnvifColumns(int edition);
 };

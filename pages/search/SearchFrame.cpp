@@ -1,9 +1,11 @@
 #include "pages/search/SearchFrame.h"
 
 #include "app/ToolBarFrame.h"
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxTableView.h"
 #include "devicetable/core/CheckBoxTableModel.h"
+#include "devicetable/core/ColumnSets.h"
 #include "devicetable/core/TableViewSortProxy.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceInfoMng.h"
@@ -48,95 +50,10 @@ QWidget* TablePage(QStackedWidget* stack, CheckBoxTableView* view)
     return page;
 }
 
-// Column widths of the normal table: later entries override earlier ones.
-void ApplyNormalWidths(CheckBoxTableView* view, int edition, int language)
+void ApplyWidths(CheckBoxTableView* view, const QVector<ColumnSets::Width>& widths)
 {
-    auto width = [view](int column, int px) { view->setColumnWidth(column, px); };
-    width(0, 80);
-    width(2, edition == 20 || edition == 42 ? 70 : 100);
-    width(3, 135);
-    width(4, edition == 40 ? 300 : 130);
-    width(5, edition == 45 ? 165 : 125);
-    width(6, 145);
-    width(7, 120);
-    width(8, edition == 45 ? 140 : 120);
-    for (int c = 9; c <= 11; ++c)
-        width(c, 120);
-    if (edition == 34 || edition == 53)
-    {
-        const int wide[][2] = {{1, 160}, {2, 220}, {3, 110}, {4, 90}, {5, 90}, {12, 120}, {13, 80}};
-        for (const auto& w : wide)
-            width(w[0], w[1]);
-    }
-    if (edition == 41)
-        width(13, 80);
-    if (edition == 45)
-        width(12, 180);
-    if (edition == 20 || edition == 42)
-    {
-        const int px = language == 2 ? 155 : 120;
-        width(7, px);
-        width(8, px);
-        width(12, px);
-    }
-    if (edition == 51)
-    {
-        width(11, 200);
-        width(12, 130);
-        width(13, 180);
-    }
-}
-
-void ApplyOnvifWidths(CheckBoxTableView* view, int edition)
-{
-    view->setColumnWidth(0, 80);
-    view->setColumnWidth(2, edition == 34 || edition == 53 ? 820 : 135);
-    view->setColumnWidth(5, 125);
-    view->setColumnWidth(6, 145);
-    for (int c = 7; c <= 11; ++c)
-        view->setColumnWidth(c, 120);
-}
-
-QVector<int> HiddenOnvifColumns(int edition)
-{
-    switch (edition)
-    {
-    case 20:
-    case 42:
-        return {2, 3, 5, 7, 8, 9, 10, 12, 13};
-    case 34:
-    case 53:
-        return {3, 8, 9, 10, 11, 12, 13};
-    case 38:
-        return {2, 7, 8, 9, 10, 11, 12, 13};
-    default:
-        return {2, 4, 6, 7, 8, 9, 11, 12};
-    }
-}
-
-int FilterKeyColumn(int edition, int kind)
-{
-    if ((edition == 34 || edition == 53) && kind >= 2)
-        return kind + 1;
-    if (edition == 42)
-    {
-        switch (kind)
-        {
-        case 2:
-            return 3;
-        case 4:
-            return 5;
-        case 5:
-            return 6;
-        case 7:
-            return 8;
-        default:
-            return kind;
-        }
-    }
-    if ((edition == 43 || edition == 44) && kind == 2)
-        return 3;
-    return kind;
+    for (const ColumnSets::Width& width : widths)
+        view->setColumnWidth(width.column, width.px);
 }
 
 } // namespace
@@ -213,19 +130,18 @@ SearchFrame::~SearchFrame()
 
 void SearchFrame::InitView()
 {
-    LKAppSetting* settings = LKAppSetting::Instance();
-    const int edition = settings->m_nCompany;
+    const int edition = EditionTraits::CurrentCode();
 
     m_pModel = new CheckBoxTableModel(m_pNormalView, PAGE_SEARCH, 0);
-    if (edition == 20 || edition == 42)
+    if (EditionTraits::Current().HasHttpsColumn())
         m_pNormalView->SetCheckModelWithHttps(m_pModel->GetSortProxy(), 0, 2);
     else
         m_pNormalView->SetCheckModel(m_pModel->GetSortProxy(), 0);
-    ApplyNormalWidths(m_pNormalView, edition, settings->m_nCurLang);
+    ApplyWidths(m_pNormalView, ColumnSets::SearchWidths(edition, LKAppSetting::Instance()->m_nCurLang));
 
     m_pOnvifModel = new CheckBoxTableModel(m_pOnvifView, PAGE_SEARCH, -1);
     m_pOnvifView->SetCheckModel(m_pOnvifModel->GetSortProxy(), -1);
-    ApplyOnvifWidths(m_pOnvifView, edition);
+    ApplyWidths(m_pOnvifView, ColumnSets::OnvifSearchWidths(edition));
 
     m_pStackedWidget->setCurrentIndex(0);
     m_pCurrentView = m_pNormalView;
@@ -261,7 +177,7 @@ void SearchFrame::StartSearch()
     m_pOnvifModel->Clear();
 
     LKAppSetting* settings = LKAppSetting::Instance();
-    const int edition = settings->m_nCompany;
+    const int edition = EditionTraits::CurrentCode();
     const SearchPlan::Path path = SearchPlan::ChoosePath(edition, settings->m_nCurProtocol.load(),
                                                          settings->m_nSearchProto, IsOnvifViewSelected());
     m_bOnvifSearch = path == SearchPlan::PATH_ONVIF;
@@ -402,7 +318,7 @@ void SearchFrame::SetProtocolView(int view)
     {
         m_pCurrentView = m_pOnvifView;
         m_pCurrentModel = m_pOnvifModel;
-        for (int column : HiddenOnvifColumns(LKAppSetting::Instance()->m_nCompany))
+        for (int column : ColumnSets::HiddenOnvifColumns(EditionTraits::CurrentCode()))
             m_pOnvifView->setColumnHidden(column, true);
     }
     else
@@ -419,7 +335,7 @@ void SearchFrame::SetFilterColumn(int kind)
     if (!proxy || kind == m_pCurrentModel->m_nFilterType)
         return;
     m_pCurrentModel->m_nFilterType = kind;
-    proxy->SetFilterKeyColumn(FilterKeyColumn(LKAppSetting::Instance()->m_nCompany, kind));
+    proxy->SetFilterKeyColumn(EditionTraits::Current().FilterKeyColumn(kind));
 }
 
 void SearchFrame::SetFilterText(const QString& text)

@@ -24,9 +24,6 @@ public:
     // Search-kind byte of the private-protocol and ONVIF search parameter.
     static uint8_t SearchKind(int edition);
 
-    // The edition's OEM codes that its JSON search asks for (empty: no filter).
-    static QStringList OemCodes(int edition);
-
     // The JSON search request of the edition, as text.
     static QByteArray MultiSearchRequest(int edition);
 };

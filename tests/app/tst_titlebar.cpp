@@ -79,6 +79,8 @@ private slots:
     void dragEmitsMoveRequest();
     void leavesReceiversWhenDestroyed();
     void mainFrameWindowButtons();
+    void captionButtonsFitTheirText_data();
+    void captionButtonsFitTheirText();
 
 private:
     ShellTestEnv m_env;
@@ -159,12 +161,58 @@ void TestTitleBar::mainModeWidgets()
     for (QToolButton* button : visible)
     {
         names << button->objectName();
-        QCOMPARE(button->size(), QSize(17, 16));
+        // The caption buttons grow with their caption (captionButtonsFitTheirText).
+        if (button != bar->LanguageButton() && button != bar->SearchProtoButton())
+            QCOMPARE(button->size(), QSize(17, 16));
     }
     QCOMPARE(names.join(QLatin1Char(',')), buttons);
     QCOMPARE(Entries(*bar), entries);
     QCOMPARE(bar->IsRestoreShown(), restoreShown);
     QCOMPARE(bar->objectName(), QStringLiteral("TitleBarFrame"));
+}
+
+void TestTitleBar::captionButtonsFitTheirText_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("20") << 20;
+    QTest::newRow("42") << 42;
+}
+
+void TestTitleBar::captionButtonsFitTheirText()
+{
+    QFETCH(int, edition);
+    m_env.Load(edition, {QStringLiteral("KOR.xml"), QStringLiteral("ENG.xml")});
+    QWidget window;
+    auto* bar = new TitleBarFrame(&window, true);
+    window.resize(1000, 50);
+    bar->resize(1000, 50);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (QToolButton* button : {bar->LanguageButton(), bar->SearchProtoButton()})
+        {
+            QVERIFY(button);
+            QVERIFY(!button->text().isEmpty());
+            // The 17 x 16 picture and the whole caption beside it, neither over the other.
+            QCOMPARE(button->iconSize(), QSize(17, 16));
+            QVERIFY(!button->icon().isNull());
+            QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+            const QFontMetrics metrics(button->font());
+            const int needed = 17 + metrics.horizontalAdvance(button->text());
+            QVERIFY2(button->sizeHint().width() > needed, qPrintable(QStringLiteral("%1: hint %2, needs %3")
+                                                                         .arg(button->objectName())
+                                                                         .arg(button->sizeHint().width())
+                                                                         .arg(needed)));
+            QVERIFY(button->sizeHint().height() >= qMax(16, metrics.height()));
+            // Laid out at its full hint (once the layout has run again): nothing clipped.
+            QTRY_VERIFY(button->width() >= button->sizeHint().width());
+            QTRY_VERIFY(button->height() >= button->sizeHint().height());
+        }
+        bar->LanguageActions().at(1)->trigger();
+        Flush();
+    }
 }
 
 void TestTitleBar::buttonsEmitSignals()

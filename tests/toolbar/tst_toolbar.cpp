@@ -448,29 +448,39 @@ void TestToolBar::protocolComboWidth_data()
 {
     QTest::addColumn<int>("edition");
     QTest::addColumn<int>("langPosition");
-    QTest::addColumn<int>("minAtStart");
-    QTest::addColumn<int>("maxAtStart");
-    QTest::addColumn<int>("minLater");
-    QTest::newRow("20 pos 0") << 20 << 0 << 70 << 70 << 105;
-    QTest::newRow("42 pos 0") << 42 << 0 << 70 << 70 << 105;
-    QTest::newRow("20 pos 1") << 20 << 1 << 105 << 105 << 105;
-    QTest::newRow("20 pos 2") << 20 << 2 << 120 << QWIDGETSIZE_MAX << 120;
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::newRow("20 pos 0") << 20 << 0 << 105 << 105;
+    QTest::newRow("42 pos 0") << 42 << 0 << 105 << 105;
+    QTest::newRow("20 pos 1") << 20 << 1 << 105 << 105;
+    QTest::newRow("20 pos 2") << 20 << 2 << 120 << QWIDGETSIZE_MAX;
 }
 
 void TestToolBar::protocolComboWidth()
 {
     QFETCH(int, edition);
     QFETCH(int, langPosition);
-    QFETCH(int, minAtStart);
-    QFETCH(int, maxAtStart);
-    QFETCH(int, minLater);
+    QFETCH(int, min);
+    QFETCH(int, max);
     auto bar = Make(edition, langPosition);
     QComboBox* combo = bar->GetProtocolCombo();
-    QCOMPARE(combo->minimumWidth(), minAtStart);
-    QCOMPARE(combo->maximumWidth(), maxAtStart);
-    QEvent event(EVENT_LANGUAGE_CHANGED);
-    QCoreApplication::sendEvent(bar.get(), &event);
-    QCOMPARE(combo->minimumWidth(), minLater);
+    // At construction and after every retranslation alike.
+    for (int round = 0; round < 3; ++round)
+    {
+        QCOMPARE(combo->minimumWidth(), min);
+        QCOMPARE(combo->maximumWidth(), max);
+        QEvent event(EVENT_LANGUAGE_CHANGED);
+        QCoreApplication::sendEvent(bar.get(), &event);
+    }
+    // Through another language and back.
+    LKAppSetting::Instance()->m_nCurLang = langPosition == 2 ? 0 : 2;
+    QEvent away(EVENT_LANGUAGE_CHANGED);
+    QCoreApplication::sendEvent(bar.get(), &away);
+    LKAppSetting::Instance()->m_nCurLang = langPosition;
+    QEvent back(EVENT_LANGUAGE_CHANGED);
+    QCoreApplication::sendEvent(bar.get(), &back);
+    QCOMPARE(combo->minimumWidth(), min);
+    QCOMPARE(combo->maximumWidth(), max);
 }
 
 void TestToolBar::onvifViewLeavesSearchOnly()
