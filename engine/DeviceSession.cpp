@@ -1,4 +1,5 @@
 // The device session: start and close by the transport rule, and the libraries' callbacks.
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceStatus.h"
@@ -16,9 +17,9 @@
 
 namespace
 {
-int Edition()
+const EditionTraits& Edition()
 {
-    return LKAppSetting::Instance()->m_nCompany;
+    return EditionTraits::Current();
 }
 
 int Protocol()
@@ -107,7 +108,7 @@ int DeviceInfo::Connect()
         param.user = this;
         param.alarmCallback = &DeviceInfo::OnAlarm;
         param.statusCallback = &DeviceInfo::OnConnectStatus;
-        param.loginMode = EditionStopgap::PrivateLoginMode(Edition());
+        param.loginMode = EditionStopgap::PrivateLoginMode(EditionTraits::CurrentCode());
         HoldSession();
         m_bConnected.store(true);
         result = ZOVadConnectionStartEx(&param);
@@ -131,7 +132,7 @@ int DeviceInfo::Connect()
         SetStatus(STATUS_BUSY);
         std::string login =
             SessionRules::LoginObject(ip.toStdString(), user.toStdString(), password.toStdString(),
-                                      EditionStopgap::LoginOemType(Edition()), m_searchRsp.webPort);
+                                      Edition().LoginOemType().toStdString(), m_searchRsp.webPort);
         WrapperLoginParam param{};
         param.deviceHandle = m_nWrapperHandle.load();
         param.json = login.c_str();

@@ -1,26 +1,5 @@
 #include "engine/EditionStopgap.h"
 
-bool EditionStopgap::AlwaysHttp(int edition)
-{
-    return edition == 43 || edition == 44;
-}
-
-std::string EditionStopgap::LoginOemType(int edition)
-{
-    switch (edition)
-    {
-    case 8:
-    case 11:
-    case 43:
-    case 44:
-    case 53:
-        // The real codes are build settings of the edition rows; this stands in for them.
-        return "oem" + std::to_string(edition);
-    default:
-        return "default";
-    }
-}
-
 uint8_t EditionStopgap::PrivateLoginMode(int edition)
 {
     switch (edition)

@@ -1,7 +1,7 @@
 #include "engine/SessionRules.h"
 
+#include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
-#include "engine/EditionStopgap.h"
 #include "engine/EngineEvents.h"
 
 #include <json/reader.h>
@@ -11,19 +11,19 @@
 #include <cstring>
 #include <memory>
 
-SessionTransport SessionRules::Transport(bool onvifDevice, int edition, int protocol)
+SessionTransport SessionRules::Transport(bool onvifDevice, const EditionTraits& edition, int protocol)
 {
     if (onvifDevice)
         return SessionTransport::Onvif;
     return HttpPath(edition, protocol) ? SessionTransport::Http : SessionTransport::Private;
 }
 
-bool SessionRules::HttpPath(int edition, int protocol)
+bool SessionRules::HttpPath(const EditionTraits& edition, int protocol)
 {
-    return EditionStopgap::AlwaysHttp(edition) || protocol == PROTOCOL_WEB_API;
+    return edition.UsesHttpPath(protocol);
 }
 
-DisconnectPlan SessionRules::Disconnect(bool onvifDevice, int edition, int protocol)
+DisconnectPlan SessionRules::Disconnect(bool onvifDevice, const EditionTraits& edition, int protocol)
 {
     DisconnectPlan plan;
     // A held session handle is stopped on both paths: an ONVIF device logs in through the

@@ -4,6 +4,8 @@
 
 #include <string>
 
+class EditionTraits;
+
 // Which library a device's session goes through.
 enum class SessionTransport
 {
@@ -34,11 +36,11 @@ class SessionRules
 {
 public:
     // The transport of a session start.
-    static SessionTransport Transport(bool onvifDevice, int edition, int protocol);
+    static SessionTransport Transport(bool onvifDevice, const EditionTraits& edition, int protocol);
     // The path of an operation body: bodies look at the edition and the protocol only, since
     // ONVIF devices meet nothing but the ONVIF operations.
-    static bool HttpPath(int edition, int protocol);
-    static DisconnectPlan Disconnect(bool onvifDevice, int edition, int protocol);
+    static bool HttpPath(const EditionTraits& edition, int protocol);
+    static DisconnectPlan Disconnect(bool onvifDevice, const EditionTraits& edition, int protocol);
 
     // Web ports a session can use.
     static bool ValidWebPort(int port);

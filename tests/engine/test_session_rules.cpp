@@ -1,3 +1,4 @@
+#include "core/EditionTraits.h"
 #include "engine/EngineEvents.h"
 #include "engine/SessionRules.h"
 
@@ -52,9 +53,9 @@ void TestSessionRules::transport()
     QFETCH(int, protocol);
     QFETCH(SessionTransport, transport);
     QFETCH(bool, httpBody);
-    QCOMPARE(SessionRules::Transport(onvif, edition, protocol), transport);
+    QCOMPARE(SessionRules::Transport(onvif, EditionTraits::Of(edition), protocol), transport);
     // Bodies choose by edition and protocol only.
-    QCOMPARE(SessionRules::HttpPath(edition, protocol), httpBody);
+    QCOMPARE(SessionRules::HttpPath(EditionTraits::Of(edition), protocol), httpBody);
 }
 
 void TestSessionRules::disconnectPlan_data()
@@ -82,7 +83,7 @@ void TestSessionRules::disconnectPlan()
     QFETCH(int, protocol);
     QFETCH(bool, onvifLibrary);
     QFETCH(bool, wrapperLogout);
-    const DisconnectPlan plan = SessionRules::Disconnect(onvif, edition, protocol);
+    const DisconnectPlan plan = SessionRules::Disconnect(onvif, EditionTraits::Of(edition), protocol);
     // A held session handle is stopped on either path, so none outlives the close.
     QVERIFY(plan.stopConnHandle);
     QCOMPARE(plan.onvifLibrary, onvifLibrary);
