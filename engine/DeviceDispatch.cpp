@@ -168,6 +168,11 @@ void DeviceInfo::customEvent(QEvent* event)
 
 void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
 {
+    // The library may report before the start call has returned on its worker; wait until
+    // that start has stored its handle, which the operation is about to use.
+    {
+        std::lock_guard<std::mutex> lock(m_sessionMutex);
+    }
     const int code = event->Code();
     const int operation = m_nOperation.load();
     if (code == CONNECT_LOGGED_IN)
