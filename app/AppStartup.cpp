@@ -1,22 +1,23 @@
 #include "app/AppStartup.h"
 
-#include "app/MainFrame.h"
 #include "core/LKAppSetting.h"
+#include "engine/HttpClient.h"
 #include "engine/WorkThreadPool.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QTextStream>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef TELVO_HAVE_ZOVAD
 #include <ZOVad.h>
 #endif
 #ifdef TELVO_HAVE_VODUZAVO
 #include <VODuzavo.h>
-#endif
-#ifdef TELVO_HAVE_CURL
-#include <curl/curl.h>
 #endif
 
 AppStartup::AppStartup(QApplication& app) : m_app(app)
@@ -59,9 +60,7 @@ AppStartup::AppStartup(QApplication& app) : m_app(app)
     if (VODuzavOetSearchTimeout(2, 2, 2))
         settings->m_bOnvifTimeoutSet = true;
 #endif
-#ifdef TELVO_HAVE_CURL
-    curl_global_init(CURL_GLOBAL_ALL);
-#endif
+    HttpClient::GlobalInit();
 
     // The first thread of the program's own starts here, after everything it reads is ready.
     WorkThreadPool::Instance();
@@ -69,37 +68,60 @@ AppStartup::AppStartup(QApplication& app) : m_app(app)
 
 AppStartup::~AppStartup()
 {
-    Shutdown();
+    // After a stop that left a task running, no second wait: what the task may reach stays.
+    if (m_nTasksLeft != 0 || !Shutdown())
+        (void)m_pFrame.release();
 }
 
-MainFrame* AppStartup::ShowMainFrame()
+QWidget* AppStartup::ShowMainFrame(std::unique_ptr<QWidget> frame)
 {
-    m_pFrame = std::make_unique<MainFrame>(nullptr);
+    m_pFrame = std::move(frame);
     m_pFrame->setAttribute(Qt::WA_QuitOnClose);
     m_pFrame->setWindowTitle(GetLangText(0));
     m_pFrame->show();
     return m_pFrame.get();
 }
 
-void AppStartup::Shutdown()
+bool AppStartup::Shutdown(int waitMs)
 {
     if (m_bShutDown)
-        return;
-    m_bShutDown = true;
+        return true;
 
     // No task may run on a page or a library that is about to go.
-    WorkThreadPool::Instance()->Stop();
+    m_nTasksLeft = WorkThreadPool::Instance()->Stop(waitMs);
+    if (m_nTasksLeft != 0)
+        return false;
+    m_bShutDown = true;
+
+    auto step = [this](const char* name)
+    {
+        if (m_observer)
+            m_observer(name);
+    };
+    step("main window");
     m_pFrame.reset();
+    step("device libraries");
 #ifdef TELVO_HAVE_ZOVAD
     ZOVadRelease();
 #endif
 #ifdef TELVO_HAVE_VODUZAVO
     LKOnvifRelease();
 #endif
+    step("language texts");
     LKAppSetting::Instance()->ReleaseLanguage();
-#ifdef TELVO_HAVE_CURL
-    curl_global_cleanup();
-#endif
+    step("HTTP library");
+    HttpClient::GlobalCleanup();
     if (m_bTranslatorInstalled)
         QCoreApplication::removeTranslator(&m_translator);
+    return true;
+}
+
+void AppStartup::ExitLeavingTasks() const
+{
+    std::fprintf(stderr,
+                 "shut-down: %d work task(s) still running; the process ends without releasing the "
+                 "pages and device libraries they use\n",
+                 m_nTasksLeft);
+    std::fflush(nullptr);
+    std::_Exit(kExitTasksStillRunning);
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "engine/WorkThreadPool.h"
+
 #include <QTranslator>
 
+#include <functional>
 #include <memory>
 
 class QApplication;
-class MainFrame;
+class QWidget;
 
 // The program's central objects in their start-up and shut-down order, between the
 // application object and its event loop. main() and the start-up benchmark share it.
@@ -15,15 +18,28 @@ public:
     // Style sheet, font, settings and texts, Qt translation, device libraries, HTTP library,
     // work pool; the main window is not built yet.
     explicit AppStartup(QApplication& app);
-    // Shut-down in order; safe after Shutdown() already ran.
+    // Exit status of a process that ends with tasks still running.
+    static constexpr int kExitTasksStillRunning = 70;
+
+    // Shut-down in order; safe after Shutdown() already ran. What a task still running uses
+    // is left in place.
     ~AppStartup();
 
-    // Builds the main window, titles and shows it.
-    MainFrame* ShowMainFrame();
-    // Work pool stopped, main window destroyed, libraries and texts released.
-    void Shutdown();
+    // Takes the main window (built by the caller, who knows the pages), titles and shows it.
+    QWidget* ShowMainFrame(std::unique_ptr<QWidget> frame);
+    // Work pool stopped, main window destroyed, libraries and texts released. When a task
+    // still runs after waitMs nothing is torn down under it: returns false, and a later call
+    // tries again.
+    bool Shutdown(int waitMs = WorkThreadPool::kStopWaitMs);
+    // After Shutdown returned false: says so on stderr, flushes the output and ends the
+    // process at once, without the destructors and exit handlers that would free what the
+    // task still uses.
+    [[noreturn]] void ExitLeavingTasks() const;
 
-    MainFrame* Frame() const { return m_pFrame.get(); }
+    // Test seam: told the name of each shut-down step as it is taken.
+    void SetShutdownObserver(std::function<void(const char*)> observer) { m_observer = std::move(observer); }
+
+    QWidget* Frame() const { return m_pFrame.get(); }
     bool TranslatorInstalled() const { return m_bTranslatorInstalled; }
 
 private:
@@ -31,5 +47,7 @@ private:
     QTranslator m_translator;
     bool m_bTranslatorInstalled = false;
     bool m_bShutDown = false;
-    std::unique_ptr<MainFrame> m_pFrame;
+    int m_nTasksLeft = 0;
+    std::function<void(const char*)> m_observer;
+    std::unique_ptr<QWidget> m_pFrame;
 };

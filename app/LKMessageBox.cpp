@@ -148,14 +148,19 @@ void LKMessageBox::ShowRefusalText(QWidget* parent, const QString& text, int tit
     Run(parent, -1, text, titleId);
 }
 
-void LKMessageBox::Run(QWidget* parent, int textId, const QString& text, int titleId)
+void LKMessageBox::ShowNotice(QWidget* parent, int textId, int titleId)
+{
+    Run(parent, textId, GetLangText(textId), titleId, BUTTONS_OK_CANCEL, ICON_INFORMATION);
+}
+
+void LKMessageBox::Run(QWidget* parent, int textId, const QString& text, int titleId, int buttons, int icon)
 {
     if (MessageSink* sink = MessageSink::Active())
     {
         sink->Add({textId, titleId, text});
         return;
     }
-    auto* box = new LKMessageBox(text, parent, BUTTONS_OK, ICON_WARNING);
+    auto* box = new LKMessageBox(text, parent, buttons, icon);
     BaseDialog dialog(box, GetLangText(titleId), parent);
     dialog.exec();
     delete box; // before the dialog, which took it as a child

@@ -36,6 +36,9 @@ public:
     static void ShowRefusal(QWidget* parent, int textId, int titleId = 6);
     // The same for a text that is not a single language text (composed messages).
     static void ShowRefusalText(QWidget* parent, const QString& text, int titleId = 6);
+    // The same with OK and Cancel under the information icon, for a notice whose answer
+    // changes nothing (a page's refused check box).
+    static void ShowNotice(QWidget* parent, int textId, int titleId = 6);
 
     QLabel* IconLabel() const { return m_pLabelIcon; }
     QLabel* TextLabel() const { return m_pLabelText; }
@@ -52,7 +55,8 @@ protected:
 
 private:
     void Retranslate();
-    static void Run(QWidget* parent, int textId, const QString& text, int titleId);
+    static void Run(QWidget* parent, int textId, const QString& text, int titleId, int buttons = BUTTONS_OK,
+                    int icon = ICON_WARNING);
 
     QLabel* m_pLabelIcon = nullptr;
     QLabel* m_pLabelText = nullptr;

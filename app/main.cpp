@@ -1,4 +1,5 @@
 #include "app/AppStartup.h"
+#include "pages/MainFrame.h"
 #include "platform/MiniDumper.h"
 
 #include <QApplication>
@@ -14,9 +15,12 @@ int main(int argc, char* argv[])
     int code = 0;
     {
         AppStartup startup(app);
-        startup.ShowMainFrame();
+        startup.ShowMainFrame(std::make_unique<MainFrame>());
         code = app.exec();
-        startup.Shutdown();
+        // A task that outlived the stop may still use the pages and libraries: nothing is
+        // torn down under it, the process ends here instead.
+        if (!startup.Shutdown())
+            startup.ExitLeavingTasks();
     }
     return code;
 }

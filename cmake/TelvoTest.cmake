@@ -5,6 +5,8 @@ function(telvo_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
+  # Tests sit above every layer and reach their helpers from the root ("tests/app/...").
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
@@ -13,7 +15,10 @@ function(telvo_add_test name)
            "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/config"
            "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/${name}/data"
            ${T_ENV})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}")
+  # A skipped case counts as a failure: a test that needs a namespace or a tool must not
+  # pass by not running. Qt Test prints "SKIP   : <case> <reason>" for each one.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${_env}"
+                                          FAIL_REGULAR_EXPRESSION "SKIP   : ")
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -99,10 +101,29 @@ LKAppSetting::~LKAppSetting()
     m_pRefreshTimer = nullptr;
 }
 
+void LKAppSetting::RemoveSaveFileLeftovers(const QString& dir)
+{
+    // Only the user's own regular files: a link or another user's file is left alone.
+    const QStringList names =
+        QDir(dir).entryList({QStringLiteral("config.xml.*")}, QDir::Files | QDir::System | QDir::Hidden);
+    for (const QString& name : names)
+    {
+        if (!SettingsFile::IsSaveFileLeftover(name))
+            continue;
+        const QByteArray path = QFile::encodeName(dir + QLatin1Char('/') + name);
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlink(path.constData()) != 0)
+            qWarning() << "left-over settings file not removed:" << path;
+    }
+}
+
 void LKAppSetting::LoadConfig()
 {
     const QString dir = ConfigDir();
     QDir().mkpath(dir);
+    RemoveSaveFileLeftovers(dir);
     const QString path = ConfigFilePath();
     if (!QFile::exists(path))
     {

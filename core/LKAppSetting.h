@@ -95,6 +95,8 @@ private:
 
     void PostToReceivers(QEvent::Type type);
     void ApplyEdition();
+    // Temporary files of saves that a killed process never renamed over config.xml.
+    static void RemoveSaveFileLeftovers(const QString& dir);
 
     mutable std::mutex m_mtxReceivers;
     QVector<QObject*> m_vecReceivers; // registration order, no duplicates, not owned

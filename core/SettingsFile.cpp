@@ -1,6 +1,7 @@
 #include "core/SettingsFile.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 SettingsFileValues SettingsFile::Parse(const QByteArray& content)
@@ -104,4 +105,10 @@ bool SettingsFile::IsSafeLanguageFileName(const QString& name)
             return false;
     }
     return true;
+}
+
+bool SettingsFile::IsSaveFileLeftover(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^config\\.xml\\.[A-Za-z]{6}$"));
+    return pattern.match(name).hasMatch();
 }

@@ -34,4 +34,8 @@ public:
 
     // A plain file name inside Language/: no separators, no "..", not absolute.
     static bool IsSafeLanguageFileName(const QString& name);
+
+    // The name of a temporary file that a save of config.xml leaves behind when the process is
+    // killed between writing and renaming: "config.xml." and six letters.
+    static bool IsSaveFileLeftover(const QString& name);
 };

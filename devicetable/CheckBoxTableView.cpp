@@ -1,8 +1,5 @@
 #include "devicetable/CheckBoxTableView.h"
 
-#include "app/BaseDialog.h"
-#include "app/LKMessageBox.h"
-#include "app/MessageSink.h"
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxHeaderView.h"
@@ -67,7 +64,9 @@ void CheckBoxTableView::SetCheckModel(QSortFilterProxyModel* proxy, int checkCol
     {
         connect(source, &CheckBoxTableModel::dataChangeToheader, this,
                 &CheckBoxTableView::updateHeadCheckStateToDelgate);
-        connect(source, &CheckBoxTableModel::CheckRefused, this, &CheckBoxTableView::ShowRefusal);
+        // Queued: a dialog's nested event loop inside setData could reset the model under it.
+        connect(source, &CheckBoxTableModel::CheckRefused, this, &CheckBoxTableView::CheckRefused,
+                Qt::QueuedConnection);
         // The model forgets its hover row with its rows; so does the view.
         connect(source, &QAbstractItemModel::modelReset, this, [this] { m_nHoverRow = -1; });
     }
@@ -87,22 +86,6 @@ void CheckBoxTableView::SetCheckModelWithHttps(QSortFilterProxyModel* proxy, int
 int CheckBoxTableView::GetHeadCheckState() const
 {
     return m_pHeader ? m_pHeader->m_nCheckState : 0;
-}
-
-void CheckBoxTableView::ShowRefusal(int textId)
-{
-    // The same-name import rule asks with OK and Cancel under the information icon.
-    if (MessageSink* sink = MessageSink::Active())
-    {
-        sink->Add({textId, 6, GetLangText(textId)});
-        return;
-    }
-    QWidget* owner = window();
-    auto* box = new LKMessageBox(GetLangText(textId), owner, LKMessageBox::BUTTONS_OK_CANCEL,
-                                 LKMessageBox::ICON_INFORMATION);
-    BaseDialog dialog(box, GetLangText(6), owner);
-    dialog.exec();
-    delete box;
 }
 
 void CheckBoxTableView::updateHeadCheckStateToModel(Qt::CheckState state)

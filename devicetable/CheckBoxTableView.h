@@ -26,6 +26,10 @@ public:
 signals:
     void headCheckChanged(Qt::CheckState state);
     void headHttpsCheckChanged(Qt::CheckState state);
+    // The model refused a check (text id of the reason); emitted from the event loop after the
+    // model's setData has returned, so a handler may run a dialog or reset the model. The page
+    // shows it.
+    void CheckRefused(int textId);
 
 public slots:
     void updateHeadCheckStateToModel(Qt::CheckState state);
@@ -40,7 +44,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void ShowRefusal(int textId);
     int SourceRowAt(const QPoint& pos) const;
     int ViewRowOf(int sourceRow) const;
     void RepaintViewRow(int viewRow);

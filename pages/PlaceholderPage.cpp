@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 PlaceholderPage::PlaceholderPage(const QString& objectName, int captionTextId, QWidget* parent)
-    : QFrame(parent), m_nCaptionTextId(captionTextId)
+    : DevicePage(parent), m_nCaptionTextId(captionTextId)
 {
     setObjectName(objectName);
     m_pLabelName = new QLabel(this);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QFrame>
+#include "pages/DevicePage.h"
+
 #include <QString>
 
 class QLabel;
-class ToolBarFrame;
 
 // Stands in the page stack for a page that is not built yet: shows the page's name and
 // takes the calls every device page gets from the main window and the search page, doing
 // nothing with them.
-class PlaceholderPage : public QFrame
+class PlaceholderPage : public DevicePage
 {
     Q_OBJECT
 
@@ -21,11 +21,10 @@ public:
     int CaptionTextId() const { return m_nCaptionTextId; }
     QString Caption() const;
 
-public slots:
-    void SetToolBar(ToolBarFrame* toolBar);
-    void ReloadDevices();
-    void SetFilterColumn(int kind);
-    void SetFilterText(const QString& text);
+    void SetToolBar(ToolBarFrame* toolBar) override;
+    void ReloadDevices() override;
+    void SetFilterColumn(int kind) override;
+    void SetFilterText(const QString& text) override;
 
 protected:
     void customEvent(QEvent* event) override;

@@ -311,11 +311,15 @@ MiniDumper::~MiniDumper()
 }
 
 int MiniDumper::FormatDumpPath(char* out, std::size_t capacity, const char* folder, const char* name,
-                               const CivilTime& time)
+                               const CivilTime& time, int suffix)
 {
+    if (suffix < 0 || suffix > kMaxDumpSuffix)
+        return -1;
     const std::size_t folderLength = std::strlen(folder);
     const std::size_t nameLength = std::strlen(name);
-    const std::size_t total = folderLength + nameLength + sizeof("_YYYY_MM_DD_hh_mm_ss.dmp") - 1;
+    const int suffixWidth = suffix == 0 ? 0 : suffix < 10 ? 1 : 2;
+    const std::size_t total = folderLength + nameLength + sizeof("_YYYY_MM_DD_hh_mm_ss.dmp") - 1 +
+                              (suffixWidth ? std::size_t(suffixWidth) + 1 : 0);
     if (total + 1 > capacity || time.year < 0 || time.year > 9999)
         return -1;
     char* p = out;
@@ -328,6 +332,11 @@ int MiniDumper::FormatDumpPath(char* out, std::size_t capacity, const char* fold
     {
         *p++ = '_';
         p = PutNumber(p, parts[i], i == 0 ? 4 : 2);
+    }
+    if (suffixWidth)
+    {
+        *p++ = '_';
+        p = PutNumber(p, suffix, suffixWidth);
     }
     std::memcpy(p, ".dmp", 5);
     return int(total);
@@ -365,12 +374,17 @@ int MiniDumper::OpenDumpFile(const char* folder)
         return -1;
     const std::time_t now = std::time(nullptr);
     const CivilTime local = CivilFromSeconds(std::int64_t(now) + m_nUtcOffset);
-    if (FormatDumpPath(m_szDumpPath, sizeof(m_szDumpPath), folder, m_szAppName, local) < 0)
-        return -1;
-    const int fd = ::open(m_szDumpPath, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::fchmod(fd, 0600); // an older file of that name keeps its mode otherwise
-    return fd;
+    // Only a file this call creates receives the dump: in a shared folder a name that exists
+    // may belong to someone else (or be a link), who would then read the dump.
+    for (int suffix = 0; suffix <= kMaxDumpSuffix; ++suffix)
+    {
+        if (FormatDumpPath(m_szDumpPath, sizeof(m_szDumpPath), folder, m_szAppName, local, suffix) < 0)
+            return -1;
+        const int fd = ::open(m_szDumpPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1; // errno stays EEXIST
 }
 
 void MiniDumper::SignalHandler(int signal, siginfo_t* info, void* context)

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 // Turns a fatal signal (SEGV, BUS, FPE, ILL, ABRT) anywhere in the process into a text dump
-// <folder>/<program>_YYYY_MM_DD_hh_mm_ss.dmp (mode 0600): signal, fault address, registers,
-// backtrace and the memory map. Then the default action runs, so the exit status shows the
-// signal. The handler uses async-signal-safe calls only; what needs more is prepared here.
+// <folder>/<program>_YYYY_MM_DD_hh_mm_ss.dmp, a file it creates itself with mode 0600 ("_<n>"
+// before ".dmp" when that name is taken): signal, fault address, registers, backtrace and the
+// memory map. Then the default action runs, so the exit status shows the signal. The handler
+// uses async-signal-safe calls only; what needs more is prepared here.
 class MiniDumper
 {
 public:
@@ -29,10 +30,14 @@ public:
     MiniDumper(const MiniDumper&) = delete;
     MiniDumper& operator=(const MiniDumper&) = delete;
 
-    // "<folder><name>_YYYY_MM_DD_hh_mm_ss.dmp" into out (folder given with its trailing '/');
-    // returns the length, or -1 when it does not fit. Async-signal-safe.
+    // Highest number put after a dump's name when the plain name is taken.
+    static constexpr int kMaxDumpSuffix = 99;
+
+    // "<folder><name>_YYYY_MM_DD_hh_mm_ss.dmp" into out (folder given with its trailing '/'),
+    // with "_<suffix>" before ".dmp" when suffix is 1-99; returns the length, or -1 when it
+    // does not fit or the suffix is out of range. Async-signal-safe.
     static int FormatDumpPath(char* out, std::size_t capacity, const char* folder, const char* name,
-                              const CivilTime& time);
+                              const CivilTime& time, int suffix = 0);
     // Seconds since the epoch (already shifted to local time) to a calendar date and time.
     static CivilTime CivilFromSeconds(std::int64_t seconds);
 

@@ -1,7 +1,7 @@
 // Time from the start of main to the main window's first paint, offscreen, with the same
 // start-up steps as the program. Prints one figure per phase.
 #include "app/AppStartup.h"
-#include "app/MainFrame.h"
+#include "pages/MainFrame.h"
 #include "platform/MiniDumper.h"
 
 #include <QApplication>
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     {
         AppStartup startup(app);
         objectsReady = clock.nsecsElapsed();
-        MainFrame* frame = startup.ShowMainFrame();
+        QWidget* frame = startup.ShowMainFrame(std::make_unique<MainFrame>());
         frame->installEventFilter(&paint);
         shown = clock.nsecsElapsed();
         QTimer::singleShot(5000, &app, &QCoreApplication::quit); // no paint at all: stop anyway

@@ -77,12 +77,7 @@ HttpExchange::Outcome HttpExchange::Post(const std::string& path, const std::str
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
     if (m_https)
     {
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        // The shared store of TrustStore holds the system certificates too; curl loads none.
-        curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
-        curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-        curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &TrustStore::AddToSslContext);
+        devlib::TrustStore::Apply(c);
     }
     const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);

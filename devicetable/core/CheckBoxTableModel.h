@@ -75,7 +75,8 @@ public:
 signals:
     void dataChangeToheader(Qt::CheckState state);
     void dataChangeToHttpsHeader(Qt::CheckState state);
-    // A check was refused by the same-name import rule; the view shows text textId.
+    // A check was refused by the same-name import rule (text textId); the view passes it on
+    // to its page, queued.
     void CheckRefused(int textId);
 
 protected:

@@ -69,7 +69,7 @@ void SearchFrame::SetLibraryCalls(const LibraryCalls& calls)
     g_libraryCalls = calls;
 }
 
-SearchFrame::SearchFrame(QWidget* parent) : QFrame(parent)
+SearchFrame::SearchFrame(QWidget* parent) : DevicePage(parent)
 {
     setObjectName(QStringLiteral("SearchFrame"));
     setFrameShape(QFrame::StyledPanel);
@@ -115,7 +115,10 @@ SearchFrame::SearchFrame(QWidget* parent) : QFrame(parent)
     InitView();
 
     for (CheckBoxTableView* view : {m_pNormalView, m_pOnvifView})
+    {
         connect(view, &QAbstractItemView::doubleClicked, this, &SearchFrame::OnDoubleClickTableView);
+        ShowRefusalsOf(view);
+    }
 
     LKAppSetting::Instance()->AddReceiver(this);
 }
@@ -148,12 +151,14 @@ void SearchFrame::InitView()
     m_pCurrentModel = m_pModel;
 }
 
-void SearchFrame::SetPages(const QList<QObject*>& pages)
+void SearchFrame::SetPages(const QList<DevicePage*>& pages)
 {
     m_pages.clear();
-    for (QObject* page : pages)
+    for (DevicePage* page : pages)
         m_pages.append(page);
 }
+
+void SearchFrame::ReloadDevices() {}
 
 void SearchFrame::SetToolBar(ToolBarFrame* toolBar)
 {
@@ -304,10 +309,10 @@ void SearchFrame::OnSearchFinished(const SearchFinishedEvent* event)
 
 void SearchFrame::ReloadPages()
 {
-    for (const QPointer<QObject>& page : qAsConst(m_pages))
+    for (const QPointer<DevicePage>& page : qAsConst(m_pages))
     {
         if (page)
-            QMetaObject::invokeMethod(page.data(), "ReloadDevices", Qt::DirectConnection);
+            page->ReloadDevices();
     }
 }
 

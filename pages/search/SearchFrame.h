@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DevLibRecords.h"
+#include "pages/DevicePage.h"
 
-#include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
@@ -26,7 +26,7 @@ class ToolBarFrame;
 // Each search is one generation of the page's SearchCollector; the libraries' callbacks
 // carry its token, so results and end markers of a replaced search, and anything arriving
 // after the page has gone, are dropped.
-class SearchFrame : public QFrame
+class SearchFrame : public DevicePage
 {
     Q_OBJECT
 
@@ -42,13 +42,15 @@ public:
     // Upgrade, device information, import and export, password change, .xlsx export,
     // stream, OSD, factory reset, initialisation, reboot, device change, developer and
     // automatic upgrade pages, in this order; each may be null. They reload their tables
-    // through their ReloadDevices slot.
-    void SetPages(const QList<QObject*>& pages);
-    void SetToolBar(ToolBarFrame* toolBar);
+    // through ReloadDevices.
+    void SetPages(const QList<DevicePage*>& pages);
+    void SetToolBar(ToolBarFrame* toolBar) override;
+    // The search page fills the LAN list itself; nothing to reload.
+    void ReloadDevices() override;
     // 0 normal devices, 1 ONVIF devices; starts a search.
     void SetProtocolView(int view);
-    void SetFilterColumn(int kind);
-    void SetFilterText(const QString& text);
+    void SetFilterColumn(int kind) override;
+    void SetFilterText(const QString& text) override;
     DeviceInfo* GetCurrentDevice() const;
     void GetUserPassword(QString& user, QString& password) const;
 
@@ -106,7 +108,7 @@ private:
     QVBoxLayout* m_pHBoxLayout = nullptr;
     QLabel* m_pLabelSearchStatus = nullptr;
     ToolBarFrame* m_pToolBar = nullptr;
-    QList<QPointer<QObject>> m_pages;
+    QList<QPointer<DevicePage>> m_pages;
     int m_hOnvifSearch = 0;
     int m_hMultiSearch = 0;
     QTimer m_timer;

@@ -3,9 +3,9 @@
 
 #include "app/BaseDialog.h"
 #include "app/LKMessageBox.h"
-#include "app/MainFrame.h"
 #include "app/TitleBarFrame.h"
 #include "core/LKAppSetting.h"
+#include "pages/MainFrame.h"
 
 #include <QAction>
 #include <QLabel>

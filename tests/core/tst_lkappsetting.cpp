@@ -4,11 +4,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -550,6 +552,45 @@ private slots:
         QVERIFY(!QFile::exists(ConfigPath()));
         QCOMPARE(s->m_nCurLang, 1); // kept in memory
         QCOMPARE(s->m_nCurProtocol.load(), 1);
+    }
+
+    void saveLeftoversRemovedAtStart()
+    {
+        // What a save killed between writing and renaming leaves, beside look-alikes that
+        // are not its own to remove.
+        const QByteArray config = ConfigNaming({"ENU.xml"}, 0);
+        WriteAll(ConfigPath(), config);
+        const QStringList leftovers = {"config.xml.AbCdEf", "config.xml.qSeiZL"};
+        const QStringList kept = {"config.xml.AbCdE",   "config.xml.AbCdEfG", "config.xml.AbC1Ef",
+                                  "config.xml.bak",     "other.xml.AbCdEf",   "Config.xml.AbCdEf",
+                                  "config.xml.AbCdEf~", "config_xml.AbCdEf"};
+        for (const QString& name : leftovers + kept)
+            WriteAll(m_strConfigDir + "/" + name, "partial");
+        // A link, a folder, another user's file (when the test can make one) and a file in a
+        // subfolder keep their names too.
+        const QString target = m_tmp.filePath(QString("target%1").arg(m_nRun));
+        WriteAll(target, "target");
+        QVERIFY(QFile::link(target, m_strConfigDir + "/config.xml.LinkLk"));
+        QVERIFY(QDir().mkpath(m_strConfigDir + "/config.xml.FolDer"));
+        QVERIFY(QDir().mkpath(m_strConfigDir + "/sub"));
+        WriteAll(m_strConfigDir + "/sub/config.xml.AbCdEf", "partial");
+        QStringList special = {"config.xml.LinkLk", "config.xml.FolDer", "sub/config.xml.AbCdEf"};
+        if (::geteuid() == 0)
+        {
+            const QString foreign = m_strConfigDir + "/config.xml.OtHeRs";
+            WriteAll(foreign, "partial");
+            QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+            special << "config.xml.OtHeRs";
+        }
+
+        LKAppSetting* s = Start(QByteArray());
+        QCOMPARE(s->m_strVersion, QString("V1.2.3"));
+        QCOMPARE(ReadAll(ConfigPath()), config);
+        for (const QString& name : leftovers)
+            QVERIFY2(!QFileInfo::exists(m_strConfigDir + "/" + name), qPrintable(name));
+        for (const QString& name : kept + special)
+            QVERIFY2(QFileInfo::exists(m_strConfigDir + "/" + name), qPrintable(name));
+        QCOMPARE(ReadAll(target), QByteArray("target"));
     }
 
     void missingAttributesStayInMemory()

@@ -1,4 +1,3 @@
-#include "app/MessageSink.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/CheckBoxHeaderView.h"
 #include "devicetable/CheckBoxTableDelegate.h"
@@ -39,7 +38,7 @@ private slots:
     void httpsBoxes();
     void hoverFollowsSortedRows();
     void editionLook();
-    void sameNameRefusalIsShown();
+    void sameNameRefusalReportedAfterTheCheck();
 
 private:
     void Build(int pageMode, int edition, int checkColumn, int httpsColumn, int rows);
@@ -329,20 +328,27 @@ void TestTableView::editionLook()
     QCOMPARE(m_view->Header()->m_pStyleBox->objectName(), QStringLiteral("HeadercheckBox"));
 }
 
-void TestTableView::sameNameRefusalIsShown()
+void TestTableView::sameNameRefusalReportedAfterTheCheck()
 {
-    MessageSink sink;
     Build(PAGE_IMPORT_EXPORT, 16, 0, -1, 0);
     DeviceInfo* a = m_devices->Add("10.0.0.1", "Lobby");
     DeviceInfo* c = m_devices->Add("10.0.0.2", "Gate");
     m_model->SetDeviceList({a, c});
+    QSignalSpy refused(m_view.get(), &CheckBoxTableView::CheckRefused);
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(0, 0));
     QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, RowBoxCentre(1, 0));
-    QCOMPARE(sink.Count(), 1);
-    QCOMPARE(sink.Last().textId, 125);
-    QCOMPARE(sink.Last().titleId, 6);
     QCOMPARE(c->RowState(PAGE_IMPORT_EXPORT).checkState, 0);
     QCOMPARE(m_view->GetHeadCheckState(), 1);
+    QTRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused.at(0).at(0).toInt(), 125);
+
+    // Not from inside the check: the page's handler may run a dialog or empty the table.
+    connect(m_view.get(), &CheckBoxTableView::CheckRefused, m_model, [this] { m_model->SetDeviceList({}); });
+    m_model->SetCheckState(m_model->GetSortProxy()->index(1, 0), Qt::Checked);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(m_model->rowCount(), 2);
+    QTRY_COMPARE(refused.count(), 2);
+    QCOMPARE(m_model->rowCount(), 0);
 }
 
 QTEST_MAIN(TestTableView)

@@ -30,9 +30,17 @@ void OpenGate(bool open)
 
 void WaitAtGate(void*)
 {
+    // Bounded, so that a test that fails before it opens the gate does not hold its worker.
     std::unique_lock<std::mutex> lock(g_gateMutex);
-    g_gateCond.wait(lock, [] { return g_gateOpen; });
+    g_gateCond.wait_for(lock, std::chrono::seconds(20), [] { return g_gateOpen; });
 }
+
+// Declared right after a pool: on any way out of the test, a failed check included, the
+// gate opens before the pool waits for its workers.
+struct OpenGateOnExit
+{
+    ~OpenGateOnExit() { OpenGate(true); }
+};
 
 // Stands for an operation body: writes the device and reports back with an event.
 void Body(void* arg)
@@ -122,6 +130,7 @@ void TestDeviceLifetime::replacingDeletesIdleDevices()
 void TestDeviceLifetime::deviceInUseOutlivesItsList()
 {
     WorkThreadPool pool(1);
+    OpenGateOnExit openGate;
     OpenGate(false);
     pool.AddTask(&WaitAtGate, nullptr, false); // the only worker is busy: the body stays queued
 
@@ -139,9 +148,8 @@ void TestDeviceLifetime::deviceInUseOutlivesItsList()
     m_pMng->SetDevices({});
     QVERIFY(m_pMng->GetDevices().isEmpty()); // out of the list at once
     QVERIFY(device->IsRetired());
-    QTest::qWait(50); // delivers the pending event; the queued body still holds the device
-    QVERIFY(!watched.isNull());
-    QCOMPARE(counter.count.load(), 1);
+    QTRY_COMPARE(counter.count.load(), 1); // the pending event is delivered ...
+    QVERIFY(!watched.isNull());            // ... and the queued body still holds the device
 
     OpenGate(true); // the body runs, writes the device and posts its event
     QTRY_VERIFY(watched.isNull());

@@ -53,33 +53,42 @@ void TestDeviceStatus::statusText_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("progress");
     QTest::addColumn<QString>("text");
-    QTest::newRow("none") << -1 << 0 << "";
+
+    // Every row of the table, from a file written apart from the code, so a wrong id for any
+    // one status fails here.
+    QFile table(QStringLiteral(TELVO_STATUS_TEXTS_FILE));
+    QVERIFY2(table.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(table.fileName()));
+    int expectedStatus = -1;
+    while (!table.atEnd())
+    {
+        const QString line = QString::fromUtf8(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList cells = line.split(QLatin1Char('\t'));
+        QCOMPARE(cells.size(), 2);
+        bool ok = false;
+        const int status = cells[0].toInt(&ok);
+        QVERIFY2(ok && status == expectedStatus, qPrintable(line)); // no status left out
+        ++expectedStatus;
+        QString text;
+        if (cells[1] == QLatin1String("27+progress"))
+        {
+            QTest::addRow("%d with progress 37", status) << status << 37 << "T2737";
+            QTest::addRow("%d before any progress", status) << status << -1 << "T27-1";
+            continue;
+        }
+        if (cells[1] != QLatin1String("none"))
+        {
+            const int id = cells[1].toInt(&ok);
+            QVERIFY2(ok, qPrintable(line));
+            text = QStringLiteral("T%1").arg(id);
+        }
+        // A progress value must not show beside any other status.
+        QTest::addRow("%d", status) << status << 50 << text;
+    }
+    QCOMPARE(expectedStatus, 81);
     QTest::newRow("below none") << -2 << 0 << "";
-    QTest::newRow("logged in") << 0 << 0 << "T15";
-    QTest::newRow("busy") << 4 << 0 << "T19";
-    QTest::newRow("upgrading 37") << 12 << 37 << "T2737";
-    QTest::newRow("upgrading no progress") << 12 << -1 << "T27-1";
-    QTest::newRow("15 auto upgrade") << 15 << 50 << "T30";
-    QTest::newRow("16 jumps to 121") << 16 << 0 << "T121";
-    QTest::newRow("20 shares 140") << 20 << 0 << "T140";
-    QTest::newRow("42 shares 140") << 42 << 0 << "T140";
-    QTest::newRow("31") << 31 << 0 << "T76";
-    QTest::newRow("33") << 33 << 0 << "T75";
-    QTest::newRow("44") << 44 << 0 << "T78";
-    QTest::newRow("46") << 46 << 0 << "T77";
-    QTest::newRow("56") << 56 << 0 << "T258";
-    QTest::newRow("57") << 57 << 0 << "T263";
-    QTest::newRow("70") << 70 << 0 << "T280";
-    QTest::newRow("71") << 71 << 0 << "T293";
-    QTest::newRow("72") << 72 << 0 << "T293";
-    QTest::newRow("73") << 73 << 0 << "T294";
-    QTest::newRow("74") << 74 << 0 << "T293";
-    QTest::newRow("75") << 75 << 0 << "";
-    QTest::newRow("76") << 76 << 0 << "";
-    QTest::newRow("77") << 77 << 0 << "";
-    QTest::newRow("78 auto progress") << 78 << 10 << "T292";
-    QTest::newRow("79") << 79 << 0 << "T304";
-    QTest::newRow("80") << 80 << 0 << "";
+    QTest::newRow("far above the table") << 1000 << 0 << "";
 }
 
 void TestDeviceStatus::statusText()

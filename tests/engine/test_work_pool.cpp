@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,7 +13,10 @@
 
 namespace
 {
-// A latch that tasks wait on until the test opens it.
+// Longest any task of these tests waits for the test, and the test for its tasks to end.
+constexpr int kBoundMs = 20000;
+
+// A latch that tasks wait on until the test opens it (or the bound passes).
 class Gate
 {
 public:
@@ -27,7 +31,7 @@ public:
     void Wait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_bOpen; });
+        m_cond.wait_for(lock, std::chrono::milliseconds(kBoundMs), [this] { return m_bOpen; });
     }
 
 private:
@@ -73,6 +77,29 @@ void JobDone(void* arg)
 {
     static_cast<Job*>(arg)->journal->dones.fetch_add(1);
 }
+
+// Declared after the pool and everything its tasks use: on any way out of a test, a failed
+// check included, it opens the gates and waits for the workers to end, so no task is left
+// waiting, or running on locals that are gone, while the test ends.
+class EndTasksOnExit
+{
+public:
+    EndTasksOnExit(std::function<WorkThreadPool*()> pool, std::vector<Gate*> gates = {})
+        : m_pool(std::move(pool)), m_gates(std::move(gates))
+    {
+    }
+    ~EndTasksOnExit()
+    {
+        for (Gate* gate : m_gates)
+            gate->Open();
+        if (WorkThreadPool* pool = m_pool())
+            pool->Stop(kBoundMs);
+    }
+
+private:
+    std::function<WorkThreadPool*()> m_pool;
+    std::vector<Gate*> m_gates;
+};
 
 QStringList Started(Journal& journal)
 {
@@ -126,10 +153,11 @@ void TestWorkPool::startOrder()
     Journal journal;
     Gate gate;
     Job blocker{&journal, &gate, "blocker"};
+    std::vector<std::unique_ptr<Job>> jobs;
+    EndTasksOnExit endTasks([&pool] { return &pool; }, {&gate});
     pool.AddTask(&RunJob, &blocker, false);
     QTRY_COMPARE(journal.running.load(), 1);
 
-    std::vector<std::unique_ptr<Job>> jobs;
     for (const QString& entry : added)
     {
         jobs.push_back(std::make_unique<Job>(Job{&journal, nullptr, entry.mid(2)}));
@@ -149,6 +177,8 @@ void TestWorkPool::twelveTasksOnTenWorkers()
     Gate first;
     Gate rest;
     std::vector<std::unique_ptr<Job>> jobs;
+    Job high{&journal, &rest, "high"};
+    EndTasksOnExit endTasks([&pool] { return &pool; }, {&first, &rest});
     for (int i = 0; i < 12; ++i)
     {
         jobs.push_back(std::make_unique<Job>(Job{&journal, i == 0 ? &first : &rest, QString("n%1").arg(i)}));
@@ -158,7 +188,6 @@ void TestWorkPool::twelveTasksOnTenWorkers()
     QCOMPARE(pool.QueuedCount(), 2);
     QCOMPARE(pool.IdleCount(), 0);
 
-    Job high{&journal, &rest, "high"};
     pool.AddTask(&RunJob, &high, true);
     first.Open(); // one worker frees up: it must take the high-priority task
     QTRY_COMPARE(Started(journal).size(), 11);
@@ -177,6 +206,8 @@ void TestWorkPool::handsTaskToMostRecentlyIdledWorker()
     Gate gateB;
     Job a{&journal, &gateA, "a"};
     Job b{&journal, &gateB, "b"};
+    Job c{&journal, nullptr, "c"};
+    EndTasksOnExit endTasks([&pool] { return &pool; }, {&gateA, &gateB});
     pool.AddTask(&RunJob, &a, false);
     pool.AddTask(&RunJob, &b, false);
     QTRY_COMPARE(journal.running.load(), 2);
@@ -186,7 +217,6 @@ void TestWorkPool::handsTaskToMostRecentlyIdledWorker()
     gateA.Open(); // a's worker idles last
     QTRY_COMPARE(pool.IdleCount(), 4);
 
-    Job c{&journal, nullptr, "c"};
     pool.AddTask(&RunJob, &c, false);
     QTRY_COMPARE(journal.runs.load(), 3);
     std::lock_guard<std::mutex> lock(journal.mutex);
@@ -202,6 +232,7 @@ void TestWorkPool::noTaskLostUnderLoad()
     WorkThreadPool pool(4);
     Journal journal;
     Job job{&journal, nullptr, "x"};
+    EndTasksOnExit endTasks([&pool] { return &pool; });
     constexpr int kProducers = 3;
     constexpr int kPerProducer = 5000;
     std::vector<std::thread> producers;
@@ -229,20 +260,26 @@ void TestWorkPool::stopDropsQueuedAndWaitsForRunning()
     Gate gate;
     Job running1{&journal, &gate, "r1"};
     Job running2{&journal, &gate, "r2"};
+    Journal queuedJournal;
+    Job queued{&queuedJournal, nullptr, "q"};
+    Journal lateJournal;
+    Job late{&lateJournal, nullptr, "late"};
+    EndTasksOnExit endTasks([&pool] { return pool.get(); }, {&gate});
     pool->AddTask(&RunJob, &running1, false, &JobDone);
     pool->AddTask(&RunJob, &running2, false, &JobDone);
     QTRY_COMPARE(journal.running.load(), 2);
 
-    Journal queuedJournal;
-    Job queued{&queuedJournal, nullptr, "q"};
     for (int i = 0; i < 5; ++i)
         pool->AddTask(&RunJob, &queued, i % 2 == 0, &JobDone);
     QCOMPARE(pool->QueuedCount(), 5);
 
+    // Opened only once Stop has begun, so Stop has running tasks to wait for.
     std::thread opener(
-        [&gate]
+        [&gate, &pool]
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBoundMs);
+            while (!pool->IsStopping() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             gate.Open();
         });
     const int stillRunning = pool->Stop(10000);
@@ -255,8 +292,6 @@ void TestWorkPool::stopDropsQueuedAndWaitsForRunning()
     QCOMPARE(queuedJournal.dones.load(), 5); // ... and released what they held
     QCOMPARE(pool->QueuedCount(), 0);
 
-    Journal lateJournal;
-    Job late{&lateJournal, nullptr, "late"};
     QVERIFY(pool->AddTask(&RunJob, &late, false, &JobDone));
     QCOMPARE(lateJournal.dones.load(), 1);
     QTest::qWait(50);
@@ -270,6 +305,7 @@ void TestWorkPool::stopGivesUpOnHungTask()
     Journal journal;
     Gate hung;
     Job job{&journal, &hung, "hung"};
+    EndTasksOnExit endTasks([&pool] { return pool.get(); }, {&hung});
     pool->AddTask(&RunJob, &job, false);
     QTRY_COMPARE(journal.running.load(), 1);
 

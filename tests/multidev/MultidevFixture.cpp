@@ -1,5 +1,6 @@
 #include "MultidevFixture.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,6 +30,20 @@ unsigned short FreeUdpPort()
 }
 
 } // namespace
+
+bool Listens(const std::string& ip, int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<unsigned short>(port));
+    const bool ok = inet_pton(AF_INET, ip.c_str(), &a.sin_addr) == 1 &&
+                    connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
 
 bool MultidevFleet::start(const std::string& baseIp, int count, std::string& error, int notActivatedEvery)
 {

@@ -55,4 +55,7 @@ private:
 Json::Value ParseText(const std::string& text);
 std::string WriteText(const Json::Value& v);
 // A frame of the activation and update calls: {"delay","timeout","data": text of {"device":[...]}}.
+// Whether something accepts TCP connections at ip:port (loopback: answered at once).
+bool Listens(const std::string& ip, int port);
+
 std::string TaskFrame(const Json::Value& devices, int timeoutMs, int delayMs = 100);

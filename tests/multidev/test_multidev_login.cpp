@@ -210,7 +210,9 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
             s.activated = f != "activated";
             s.http = f != "http";
         });
-    QThread::msleep(400); // the side follows the switches
+    // The device's web side opens and closes its port after the switches.
+    const SimDeviceState state = dev->snapshot();
+    QTRY_COMPARE(Listens(state.ip, state.webPort), state.http);
     Login l;
     QElapsedTimer t;
     t.start();
@@ -294,7 +296,12 @@ void TestMultidevLogin::tlsTrust()
                 s.http = false;
             });
     rogue->setOp("tls.untrusted", "1");
-    QThread::msleep(400);
+    for (auto& d : {dev, rogue})
+    {
+        const SimDeviceState state = d->snapshot();
+        QTRY_VERIFY(!Listens(state.ip, state.webPort));
+        QTRY_VERIFY(Listens(state.ip, state.httpsPort));
+    }
     auto login = [&](const std::string& host, const std::string& protocol)
     {
         Login l;

@@ -69,7 +69,7 @@ void TestMultidevSearch::findsEveryDeviceOnceThenEnds()
     QCOMPARE(c.texts(), size_t(m_count));
     QCOMPARE(ids.size(), size_t(m_count));
     QCOMPARE(notActivated, m_count / 10);
-    QThread::msleep(400);
+    QVERIFY(c.waitFor([&] { return c.ends() >= 1; }, 5000)); // the end marker closes the window
     QCOMPARE(c.ends(), 1);
     QCOMPARE(c.texts(), size_t(m_count));
     lk_stop_multi_search(task); // after the end: harmless

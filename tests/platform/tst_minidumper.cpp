@@ -76,6 +76,7 @@ private slots:
     void crashWritesDump();
     void fallsBackToSettingsFolder();
     void reportsWhenNoFolderWorks();
+    void neverWritesIntoAnExistingFile();
     void uninstalledAfterDestruction();
 };
 
@@ -87,6 +88,14 @@ void TestMiniDumper::dumpPath()
     QCOMPARE(QByteArray(path), QByteArray("/opt/apps/tool_2027_03_03_09_05_07.dmp"));
     // A path that does not fit is refused rather than cut.
     QCOMPARE(MiniDumper::FormatDumpPath(path, 38, "/opt/apps/", "tool", time), -1);
+    // The names tried when the plain one is taken.
+    QCOMPARE(MiniDumper::FormatDumpPath(path, sizeof(path), "/opt/apps/", "tool", time, 1), 40);
+    QCOMPARE(QByteArray(path), QByteArray("/opt/apps/tool_2027_03_03_09_05_07_1.dmp"));
+    QCOMPARE(MiniDumper::FormatDumpPath(path, sizeof(path), "/opt/apps/", "tool", time, 99), 41);
+    QCOMPARE(QByteArray(path), QByteArray("/opt/apps/tool_2027_03_03_09_05_07_99.dmp"));
+    QCOMPARE(MiniDumper::FormatDumpPath(path, 41, "/opt/apps/", "tool", time, 99), -1);
+    QCOMPARE(MiniDumper::FormatDumpPath(path, sizeof(path), "/opt/apps/", "tool", time, 100), -1);
+    QCOMPARE(MiniDumper::FormatDumpPath(path, sizeof(path), "/opt/apps/", "tool", time, -1), -1);
 }
 
 void TestMiniDumper::civilTime_data()
@@ -195,6 +204,72 @@ void TestMiniDumper::reportsWhenNoFolderWorks()
         child.stderrText.contains("-----------MiniDumper-----------\nFailed to create the mini-dump file '"),
         child.stderrText.constData());
     QVERIFY(child.stderrText.contains("(error 20)")); // ENOTDIR
+}
+
+void TestMiniDumper::neverWritesIntoAnExistingFile()
+{
+    // In a shared program folder another user has put files under the names the next dumps
+    // will take (for every second the crash may happen in), and a link under the first
+    // fall-back name. Run as root, the planted files belong to "nobody".
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim"));
+    QFile victimFile(victim);
+    QVERIFY(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("victim");
+    victimFile.close();
+
+    const bool root = geteuid() == 0;
+    const uid_t otherUser = root ? 65534 : geteuid();
+    QStringList planted;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -2; s <= 20; ++s)
+    {
+        const QString stamp = now.addSecs(s).toString(QStringLiteral("yyyy_MM_dd_HH_mm_ss"));
+        const QString plain = folder.filePath(QStringLiteral("crashhelper_%1.dmp").arg(stamp));
+        QFile file(plain);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("planted");
+        file.close();
+        const QByteArray name = QFile::encodeName(plain);
+        QCOMPARE(chmod(name.constData(), 0644), 0);
+        if (root)
+            QCOMPARE(chown(name.constData(), otherUser, otherUser), 0);
+        planted << plain;
+        const QString link = folder.filePath(QStringLiteral("crashhelper_%1_1.dmp").arg(stamp));
+        QVERIFY(QFile::link(victim, link));
+    }
+
+    const ChildResult child = RunHelper({QStringLiteral("segv"), folder.path()});
+    QVERIFY(WIFSIGNALED(child.status));
+    QCOMPARE(WTERMSIG(child.status), SIGSEGV);
+
+    for (const QString& path : qAsConst(planted))
+    {
+        struct stat info = {};
+        QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_uid, otherUser);
+        QCOMPARE(int(info.st_mode & 0777), 0644);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("planted"));
+    }
+    QVERIFY(victimFile.open(QIODevice::ReadOnly));
+    QCOMPARE(victimFile.readAll(), QByteArray("victim"));
+
+    // The dump went to the next free name, a file of the crashing user's own.
+    const QStringList dumps = QDir(folder.path()).entryList({QStringLiteral("*_2.dmp")}, QDir::Files);
+    QCOMPARE(dumps.size(), 1);
+    const QString path = folder.filePath(dumps.first());
+    QVERIFY2(child.stderrText.contains("Crash dump written to '" + QFile::encodeName(path) + "'"),
+             child.stderrText.constData());
+    struct stat info = {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_uid, geteuid());
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QFile dump(path);
+    QVERIFY(dump.open(QIODevice::ReadOnly));
+    QVERIFY(dump.readAll().contains("signal: 11 (SIGSEGV)"));
 }
 
 void TestMiniDumper::uninstalledAfterDestruction()

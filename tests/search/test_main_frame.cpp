@@ -1,4 +1,3 @@
-#include "app/MainFrame.h"
 #include "app/TitleBarFrame.h"
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
@@ -6,14 +5,17 @@
 #include "devicetable/core/CheckBoxTableModel.h"
 #include "devicetable/core/TableViewSortProxy.h"
 #include "engine/DeviceInfoMng.h"
+#include "pages/MainFrame.h"
 #include "pages/PlaceholderPage.h"
 #include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"
+#include "tests/pages/RecordingPage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -69,6 +71,40 @@ void SendMouse(QWidget* w, QEvent::Type type, const QPoint& pos, Qt::MouseButton
     QApplication::sendEvent(w, &e);
 }
 
+// Every page but the search page is a recording page.
+struct RecordingStack
+{
+    RecordingPage* pages[MainFrame::PAGE_COUNT] = {};
+
+    MainFrame::PageMaker Maker()
+    {
+        return [this](int index, QWidget* parent) -> DevicePage*
+        {
+            pages[index] = new RecordingPage(index, parent);
+            return pages[index];
+        };
+    }
+    void ClearCalls()
+    {
+        for (RecordingPage* page : pages)
+        {
+            if (page)
+                page->ClearCalls();
+        }
+    }
+    // Indices of the pages that got any call.
+    QList<int> Called() const
+    {
+        QList<int> called;
+        for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
+        {
+            if (pages[i] && !pages[i]->Calls().isEmpty())
+                called << i;
+        }
+        return called;
+    }
+};
+
 } // namespace
 
 class TestMainFrame : public QObject
@@ -85,6 +121,11 @@ private slots:
     void protocolViewLeavesOnlySearch();
     void doubleClickOpensLoginPage();
     void frameMovesAndResizes();
+    void everyPageGetsToolBarAndReload();
+    void filterReachesOnlyTheShownPage_data();
+    void filterReachesOnlyTheShownPage();
+    void loginPageGetsShowDeviceAndCredentials();
+    void osdSliderJumpsToTheClick();
 
 private:
     ShellTestEnv m_env;
@@ -249,6 +290,152 @@ void TestMainFrame::frameMovesAndResizes()
     // A double click on the title bar maximises.
     QTest::mouseDClick(frame.TitleBar(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 25));
     QVERIFY(frame.IsMaximized());
+}
+
+void TestMainFrame::everyPageGetsToolBarAndReload()
+{
+    RecordingStack stack;
+    MainFrame frame(nullptr, stack.Maker());
+    for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
+    {
+        if (i == MainFrame::PAGE_SEARCH)
+            continue;
+        QVERIFY(stack.pages[i]);
+        QCOMPARE(frame.Page(i), stack.pages[i]);
+        QCOMPARE(frame.Stack()->widget(i), stack.pages[i]);
+        // The login page runs no batch and gets no tool bar.
+        const bool login = i == MainFrame::PAGE_LOGIN;
+        QCOMPARE(stack.pages[i]->Count("SetToolBar"), login ? 0 : 1);
+        QCOMPARE(stack.pages[i]->ToolBar(), login ? nullptr : frame.ToolBar());
+    }
+
+    // A search empties, then refills, every page's table but the login and remote-search pages'.
+    stack.ClearCalls();
+    DeliverAndEnd({"127.0.0.2", "127.0.0.3"});
+    for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
+    {
+        if (i == MainFrame::PAGE_SEARCH)
+            continue;
+        const bool reloads = i != MainFrame::PAGE_LOGIN && i != MainFrame::PAGE_EXTRANET_SEARCH;
+        QCOMPARE(stack.pages[i]->Calls(), reloads ? QStringList{"ReloadDevices"} : QStringList{});
+        QCOMPARE(stack.pages[i]->Reloaded().size(), reloads ? 2 : 0);
+    }
+    stack.ClearCalls();
+    frame.ToolBar()->TabButton(ToolBarFrame::TabSearch)->click();
+    QCOMPARE(stack.pages[MainFrame::PAGE_UPGRADE]->Calls(), QStringList{"ReloadDevices"});
+    QVERIFY(stack.pages[MainFrame::PAGE_UPGRADE]->Reloaded().isEmpty()); // emptied at the start
+}
+
+void TestMainFrame::filterReachesOnlyTheShownPage_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("page");
+    QTest::newRow("upgrade") << int(ToolBarFrame::TabUpgrade) << int(MainFrame::PAGE_UPGRADE);
+    QTest::newRow("password") << int(ToolBarFrame::TabChangePassword) << int(MainFrame::PAGE_CHANGE_PASSWORD);
+    QTest::newRow("stream") << int(ToolBarFrame::TabStream) << int(MainFrame::PAGE_STREAM);
+    QTest::newRow("OSD") << int(ToolBarFrame::TabOSD) << int(MainFrame::PAGE_OSD);
+    QTest::newRow("reboot") << int(ToolBarFrame::TabReboot) << int(MainFrame::PAGE_REBOOT);
+}
+
+void TestMainFrame::filterReachesOnlyTheShownPage()
+{
+    QFETCH(int, tab);
+    QFETCH(int, page);
+    RecordingStack stack;
+    MainFrame frame(nullptr, stack.Maker());
+    DeliverAndEnd({"127.0.0.2"});
+    ToolBarFrame* bar = frame.ToolBar();
+    QVERIFY(bar->TabButton(ToolBarFrame::Tab(tab))->isVisibleTo(bar));
+    stack.ClearCalls();
+
+    // Shown with the tool bar's filter.
+    bar->GetFilterEdit()->setText(QStringLiteral("10.1"));
+    QVERIFY(stack.Called().isEmpty()); // the search page is shown, not these
+    bar->TabButton(ToolBarFrame::Tab(tab))->click();
+    QCOMPARE(frame.Stack()->currentIndex(), page);
+    const QString column = QStringLiteral("SetFilterColumn %1").arg(bar->GetFilterColumn());
+    QCOMPARE(stack.pages[page]->Calls(), QStringList({column, QStringLiteral("SetFilterText 10.1")}));
+    QCOMPARE(stack.Called(), QList<int>{page});
+
+    // Later changes of the filter reach the shown page alone.
+    stack.ClearCalls();
+    bar->GetFilterEdit()->setText(QStringLiteral("10.2"));
+    bar->GetFilterCombo()->setCurrentIndex(bar->GetFilterCombo()->count() - 1);
+    QCOMPARE(stack.pages[page]->Calls(),
+             QStringList({QStringLiteral("SetFilterText 10.2"),
+                          QStringLiteral("SetFilterColumn %1").arg(bar->GetFilterColumn())}));
+    QCOMPARE(stack.Called(), QList<int>{page});
+}
+
+void TestMainFrame::loginPageGetsShowDeviceAndCredentials()
+{
+    LKAppSetting::Instance()->m_strDefaultUser = QStringLiteral("admin");
+    LKAppSetting::Instance()->m_strDefaultPwd = QStringLiteral("pw1");
+    RecordingStack stack;
+    MainFrame frame(nullptr, stack.Maker());
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    DeliverAndEnd({"127.0.0.2", "127.0.0.3"});
+    RecordingPage* login = stack.pages[MainFrame::PAGE_LOGIN];
+    stack.ClearCalls();
+
+    // A double click on a search row hands the row's device and the start credentials over.
+    CheckBoxTableView* view = frame.SearchPage()->CurrentView();
+    const QModelIndex cell = view->model()->index(1, 2);
+    view->setCurrentIndex(cell);
+    const QPoint at = view->visualRect(cell).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QCOMPARE(frame.Stack()->currentIndex(), int(MainFrame::PAGE_LOGIN));
+    QCOMPARE(login->Calls(), QStringList({"SetDevice", "SetUserPassword admin/pw1", "IsLoginFrame"}));
+    QVERIFY(login->Device());
+    QCOMPARE(login->Device(), frame.SearchPage()->GetCurrentDevice());
+    QCOMPARE(stack.Called(), QList<int>{MainFrame::PAGE_LOGIN});
+
+    // While it is shown the filter reaches no page; its tab tells it it is shown.
+    stack.ClearCalls();
+    frame.ToolBar()->GetFilterEdit()->setText(QStringLiteral("10.1"));
+    QVERIFY(stack.Called().isEmpty());
+    frame.ToolBar()->TabButton(ToolBarFrame::TabUpgrade)->click();
+    stack.ClearCalls();
+    frame.ToolBar()->TabButton(ToolBarFrame::TabConfig)->click();
+    QCOMPARE(login->Calls(), QStringList{"IsLoginFrame"});
+    QCOMPARE(stack.Called(), QList<int>{MainFrame::PAGE_LOGIN});
+}
+
+void TestMainFrame::osdSliderJumpsToTheClick()
+{
+    RecordingStack stack;
+    MainFrame frame(nullptr, stack.Maker());
+    DeliverAndEnd({}); // the tool bar is off while the first search runs
+    frame.ToolBar()->TabButton(ToolBarFrame::TabOSD)->click();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    RecordingPage* osd = stack.pages[MainFrame::PAGE_OSD];
+    QAbstractSlider* sliders[] = {osd->GetSliderX(), osd->GetSliderY(), osd->GetSliderDateX(),
+                                  osd->GetSliderDateY()};
+    QCOMPARE(frame.Stack()->currentIndex(), int(MainFrame::PAGE_OSD));
+    for (QAbstractSlider* slider : sliders)
+    {
+        QVERIFY(slider->isVisible() && slider->width() > 0);
+        // The first move is the window's: straight to the click, not one page step towards it.
+        const QPoint at(slider->width() * 3 / 4, slider->height() / 2);
+        const int expected = int(double(at.x()) / slider->width() * 100);
+        QSignalSpy moved(slider, &QAbstractSlider::valueChanged);
+        QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(moved.first().first().toInt(), expected);
+    }
+    // Any other slider is left to itself.
+    QSlider other(Qt::Horizontal);
+    other.setRange(0, 100);
+    other.resize(200, 20);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QSignalSpy moved(&other, &QAbstractSlider::valueChanged);
+    QTest::mouseClick(&other, Qt::LeftButton, Qt::NoModifier, QPoint(150, 10));
+    QVERIFY(!moved.isEmpty());
+    QCOMPARE(moved.first().first().toInt(), other.pageStep());
 }
 
 QTEST_MAIN(TestMainFrame)

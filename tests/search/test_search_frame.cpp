@@ -5,6 +5,7 @@
 #include "engine/DeviceInfoMng.h"
 #include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"
+#include "tests/pages/RecordingPage.h"
 
 #include <QComboBox>
 #include <QJsonDocument>
@@ -105,21 +106,6 @@ void Deliver(void* user, const QList<QByteArray>& ips, bool end)
         });
     t.join();
 }
-
-// A page that reloads from the LAN list, as every device page does.
-class FakePage : public QObject
-{
-    Q_OBJECT
-public:
-    int reloads = 0;
-    QList<DeviceInfo*> seen;
-public slots:
-    void ReloadDevices()
-    {
-        ++reloads;
-        seen = DeviceInfoMng::Instance()->GetDevices();
-    }
-};
 
 QStringList Ips(CheckBoxTableModel* model)
 {
@@ -230,9 +216,9 @@ void TestSearchFrame::resultsReachTableListAndPages()
     ToolBarFrame toolBar;
     SearchFrame page;
     page.SetToolBar(&toolBar);
-    FakePage pages[SearchFrame::kPageCount];
-    QList<QObject*> list;
-    for (FakePage& p : pages)
+    RecordingPage pages[SearchFrame::kPageCount];
+    QList<DevicePage*> list;
+    for (RecordingPage& p : pages)
         list << &p;
     list[3] = nullptr; // a page that does not exist in this edition
     page.SetPages(list);
@@ -250,8 +236,9 @@ void TestSearchFrame::resultsReachTableListAndPages()
     {
         if (i == 3)
             continue;
-        QCOMPARE(pages[i].reloads, 2); // emptied at the start, filled at the end
-        QCOMPARE(pages[i].seen, page.NormalModel()->Devices());
+        // Emptied at the start, filled at the end.
+        QCOMPARE(pages[i].Calls(), QStringList({"ReloadDevices", "ReloadDevices"}));
+        QCOMPARE(pages[i].Reloaded(), page.NormalModel()->Devices());
     }
     QList<DeviceInfo*> checked;
     page.NormalModel()->GetCheckedDevices(checked);
@@ -264,7 +251,7 @@ void TestSearchFrame::replacedSearchLeavesNoTrace()
 {
     Load(0, 1);
     SearchFrame page;
-    FakePage reloaded;
+    RecordingPage reloaded;
     page.SetPages({&reloaded});
     page.StartSearch();
     void* first = LastUser();
@@ -286,7 +273,7 @@ void TestSearchFrame::replacedSearchLeavesNoTrace()
     QCoreApplication::processEvents();
     QCOMPARE(Ips(page.NormalModel()), QStringList({"127.0.0.5"}));
     QCOMPARE(DeviceInfoMng::Instance()->GetDevices(), page.NormalModel()->Devices());
-    QCOMPARE(reloaded.seen, page.NormalModel()->Devices());
+    QCOMPARE(reloaded.Reloaded(), page.NormalModel()->Devices());
 }
 
 void TestSearchFrame::missingEndMarkerEndsByDeadline()

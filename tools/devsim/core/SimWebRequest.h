@@ -31,4 +31,7 @@ struct SimWebReply
     std::string body;
     int delayMs = 0;      // wait this long before the reply
     bool cutHalf = false; // send half of the body, then close
+    // A Content-Length header that lies: this many bytes are announced, the body is sent, and
+    // the connection then stays open without a word (-1: the true length).
+    long long claimedLength = -1;
 };

@@ -107,7 +107,8 @@ std::string Render(const SimWebReply& r, bool keepAlive)
     std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + Reason(r.status) + "\r\n";
     if (!r.contentType.empty())
         out += "Content-Type: " + r.contentType + "\r\n";
-    out += "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: ";
+    const long long length = r.claimedLength >= 0 ? r.claimedLength : static_cast<long long>(r.body.size());
+    out += "Content-Length: " + std::to_string(length) + "\r\nConnection: ";
     out += keepAlive ? "keep-alive\r\n" : "close\r\n";
     return out + r.extraHeaders + "\r\n" + r.body;
 }
@@ -240,14 +241,20 @@ private:
         const bool keepAlive = KeepAlive(m_request);
         auto text = std::make_shared<std::string>(Render(r, keepAlive));
         const bool cut = r.cutHalf;
+        const bool lying = r.claimedLength >= 0;
         if (cut)
             text->resize(text->size() - r.body.size() / 2);
         auto self = this->shared_from_this();
-        auto send = [self, text, cut, keepAlive]
+        auto send = [self, text, cut, lying, keepAlive]
         {
             asio::async_write(*self->m_stream, asio::buffer(*text),
-                              [self, text, cut, keepAlive](const asio::error_code& ec, size_t)
+                              [self, text, cut, lying, keepAlive](const asio::error_code& ec, size_t)
                               {
+                                  if (!ec && lying)
+                                  {
+                                      self->hold();
+                                      return;
+                                  }
                                   if (ec || cut || !keepAlive)
                                   {
                                       self->shutdown();

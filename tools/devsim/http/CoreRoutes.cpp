@@ -120,7 +120,7 @@ void AddCoreRoutes(RouteTable& routes)
 {
     routes.add("/API/Web/Login/Challenge", RouteAccess::Open, Challenge);
     routes.add("/API/Web/Login", RouteAccess::Open, Login);
-    // Open: ending an unknown session does nothing, and a logout must not fail for lack of one.
-    routes.add("/API/Web/Logout", RouteAccess::Open, Logout);
+    // Like every session path, a logout needs the session's cookie and its token.
+    routes.add("/API/Web/Logout", RouteAccess::Session, Logout);
     routes.add("/API/Maintenance/TransKey/Get", RouteAccess::Session, TransKey);
 }

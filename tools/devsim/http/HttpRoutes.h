@@ -70,3 +70,5 @@ private:
 
 // The endpoints every device serves: login challenge and login, logout, transfer keys.
 void AddCoreRoutes(RouteTable& routes);
+// The firmware upload.
+void AddUpgradeRoutes(RouteTable& routes);

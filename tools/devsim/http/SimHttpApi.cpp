@@ -1,19 +1,49 @@
 #include "SimHttpApi.h"
 
+#include <mutex>
+#include <set>
+
 #include <json/reader.h>
 
+#include "HttpFaults.h"
 #include "SimDevice.h"
 #include "SimFleet.h"
 #include "SimHttpDevice.h"
 
+namespace
+{
+std::mutex g_liveMutex;
+std::set<SimHttpApi*> g_live;
+} // namespace
+
 SimHttpApi::SimHttpApi(SimFleet& fleet)
 {
     AddCoreRoutes(m_routes);
+    AddUpgradeRoutes(m_routes);
     for (const auto& d : fleet.devices())
         m_devices[d.get()] = std::make_shared<SimHttpDevice>(d);
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.insert(this);
 }
 
-SimHttpApi::~SimHttpApi() = default;
+SimHttpApi::~SimHttpApi()
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    g_live.erase(this);
+}
+
+bool SimHttpApi::OpenSession(const std::string& ip, std::string& cookie, std::string& token)
+{
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    for (SimHttpApi* api : g_live)
+        for (const auto& d : api->m_devices)
+            if (d.second->device()->ip() == ip)
+            {
+                d.second->openSession(cookie, token);
+                return true;
+            }
+    return false;
+}
 
 SimWebReply SimHttpApi::handle(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)
 {
@@ -32,6 +62,7 @@ SimWebReply SimHttpApi::handle(const std::shared_ptr<SimDevice>& device, const S
     reply.body = s.faults.malformedReply ? std::string("<html>this is not json") : r.body;
     reply.cutHalf = s.faults.dropMidReply;
     reply.delayMs = s.faults.delayMs;
+    ApplyHttpFault(HttpFaultFor(*device, request.path), reply);
     return reply;
 }
 
@@ -51,7 +82,8 @@ HttpResponse SimHttpApi::serve(SimHttpDevice& http, const HttpRequest& request)
     }
     else
     {
-        if (!request.body.empty())
+        // Bodies that are not JSON objects (the firmware image) are not parsed.
+        if (!request.body.empty() && request.body[0] == '{')
         {
             Json::CharReaderBuilder b;
             b["failIfExtra"] = true;

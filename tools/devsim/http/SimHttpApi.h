@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "HttpRoutes.h"
 #include "SimWebRequest.h"
@@ -19,6 +20,9 @@ public:
     ~SimHttpApi();
 
     RouteTable& routes() { return m_routes; }
+    // A live session on the device at ip of any running HTTP side, as a login would open it
+    // (for tests of the clients that use sessions); false when no such device is served.
+    static bool OpenSession(const std::string& ip, std::string& cookie, std::string& token);
     // One request; safe on several threads at once.
     SimWebReply handle(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request);
 

@@ -141,12 +141,20 @@ SimHttpDevice::LoginVerdict SimHttpDevice::login(const std::string& user, int64_
         return LoginVerdict::Locked;
     if (!match)
         return LoginVerdict::Wrong;
+    openSession(cookie, token);
+    return LoginVerdict::Ok;
+}
+
+void SimHttpDevice::openSession(std::string& cookie, std::string& token)
+{
     const std::string id = Hex(simcrypto::Random(16));
     token = Hex(simcrypto::Random(16));
     cookie = std::string(kCookieName) + "=" + id;
+    const long ms = std::atol(m_device->op("http.session_ms").c_str());
+    const auto life = ms > 0 ? std::chrono::milliseconds(ms) : std::chrono::milliseconds(kSessionLife);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sessions[id] = Session{token, std::chrono::steady_clock::now() + kSessionLife};
-    return LoginVerdict::Ok;
+    prune();
+    m_sessions[id] = Session{token, std::chrono::steady_clock::now() + life};
 }
 
 std::string SimHttpDevice::SessionId(const std::string& cookieHeader)

@@ -40,6 +40,9 @@ public:
     LoginVerdict login(const std::string& user, int64_t seq, const std::string& proof, std::string& cookie,
                        std::string& token);
 
+    // A new session as a successful login opens it; its life is op.http.session_ms (default
+    // 30 min).
+    void openSession(std::string& cookie, std::string& token);
     // The session named by a Cookie header value and an X-csrftoken value; false when none.
     bool sessionValid(const std::string& cookieHeader, const std::string& csrfToken) const;
     bool endSession(const std::string& cookieHeader);

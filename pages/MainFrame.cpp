@@ -1,4 +1,4 @@
-#include "app/MainFrame.h"
+#include "pages/MainFrame.h"
 
 #include "app/FrameGeometry.h"
 #include "app/HoverButton.h"
@@ -8,6 +8,8 @@
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
+#include "pages/LoginPage.h"
+#include "pages/OsdPage.h"
 #include "pages/PlaceholderPage.h"
 #include "pages/search/SearchFrame.h"
 
@@ -116,16 +118,9 @@ int PageOfTab(int tab)
     }
 }
 
-// Pages are reached through their slots by name, so that each page class keeps its own
-// type; a page that lacks the slot (a placeholder) is simply not asked.
-bool HasMethod(QObject* page, const char* signature)
-{
-    return page && page->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature)) >= 0;
-}
-
 } // namespace
 
-MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
+MainFrame::MainFrame(QWidget* parent, const PageMaker& makePage) : QFrame(parent)
 {
     qApp->installEventFilter(this);
     setMouseTracking(true);
@@ -134,7 +129,7 @@ MainFrame::MainFrame(QWidget* parent) : QFrame(parent)
                    Qt::WindowMaximizeButtonHint);
     m_penBorder.setColor(QColor(134, 134, 134));
 
-    CreateWidgets();
+    CreateWidgets(makePage);
 
     auto* body = new QVBoxLayout;
     body->setSpacing(0);
@@ -158,27 +153,27 @@ MainFrame::~MainFrame()
     LKAppSetting::Instance()->RemoveReceiver(this);
 }
 
-QWidget* MainFrame::Page(int index) const
+DevicePage* MainFrame::Page(int index) const
 {
     return index >= 0 && index < PAGE_COUNT ? m_pPages[index] : nullptr;
 }
 
-void MainFrame::CreateWidgets()
+void MainFrame::CreateWidgets(const PageMaker& makePage)
 {
     m_pTitleBar = new TitleBarFrame(this, true);
     m_pTitleBar->setFixedHeight(ShellEdition::MainTitleBarHeight(EditionTraits::CurrentCode()));
     m_pToolBar = new ToolBarFrame(this);
     m_pStack = new QStackedWidget(this);
 
-    CreatePages();
+    CreatePages(makePage);
 
     for (int i = 0; i < PAGE_COUNT; ++i)
     {
-        if (i != PAGE_SEARCH && i != PAGE_LOGIN && HasMethod(m_pPages[i], "SetToolBar(ToolBarFrame*)"))
-            QMetaObject::invokeMethod(m_pPages[i], "SetToolBar", Q_ARG(ToolBarFrame*, m_pToolBar));
+        if (i != PAGE_SEARCH && i != PAGE_LOGIN)
+            m_pPages[i]->SetToolBar(m_pToolBar);
     }
     m_pSearchFrame->SetToolBar(m_pToolBar);
-    QList<QObject*> reloaded;
+    QList<DevicePage*> reloaded;
     for (int index : kReloadedPages)
         reloaded << m_pPages[index];
     m_pSearchFrame->SetPages(reloaded);
@@ -188,16 +183,12 @@ void MainFrame::CreateWidgets()
         m_pStack->insertWidget(i, m_pPages[i]);
     m_pStack->setCurrentIndex(PAGE_SEARCH);
 
-    const char* sliders[] = {"GetSliderX()", "GetSliderY()", "GetSliderDateX()", "GetSliderDateY()"};
-    for (int i = 0; i < 4; ++i)
+    if (OsdPage* osd = m_pPages[PAGE_OSD]->AsOsdPage())
     {
-        if (!HasMethod(m_pPages[PAGE_OSD], sliders[i]))
-            continue;
-        QAbstractSlider* slider = nullptr;
-        const QByteArray name = QByteArray(sliders[i]).chopped(2);
-        QMetaObject::invokeMethod(m_pPages[PAGE_OSD], name.constData(),
-                                  Q_RETURN_ARG(QAbstractSlider*, slider));
-        m_pSliders[i] = slider;
+        m_pSliders[0] = osd->GetSliderX();
+        m_pSliders[1] = osd->GetSliderY();
+        m_pSliders[2] = osd->GetSliderDateX();
+        m_pSliders[3] = osd->GetSliderDateY();
     }
 
     // The first search runs before the window is shown.
@@ -207,7 +198,7 @@ void MainFrame::CreateWidgets()
         ToggleMaximize();
 }
 
-void MainFrame::CreatePages()
+void MainFrame::CreatePages(const PageMaker& makePage)
 {
     for (int index : kCreationOrder)
     {
@@ -217,6 +208,8 @@ void MainFrame::CreatePages()
             m_pPages[index] = m_pSearchFrame;
             continue;
         }
+        if (makePage && (m_pPages[index] = makePage(index, this)))
+            continue;
         for (const PlaceholderSpec& spec : kPlaceholders)
         {
             if (spec.index == index)
@@ -273,20 +266,12 @@ void MainFrame::customEvent(QEvent* event)
 
 // ---- page routing
 
-void MainFrame::GiveFilter(QWidget* page, bool column, bool text)
+void MainFrame::GiveFilter(DevicePage* page, bool column, bool text)
 {
-    if (page == m_pSearchFrame)
-    {
-        if (column)
-            m_pSearchFrame->SetFilterColumn(m_pToolBar->GetFilterColumn());
-        if (text)
-            m_pSearchFrame->SetFilterText(m_pToolBar->GetFilterEdit()->text());
-        return;
-    }
-    if (column && HasMethod(page, "SetFilterColumn(int)"))
-        QMetaObject::invokeMethod(page, "SetFilterColumn", Q_ARG(int, m_pToolBar->GetFilterColumn()));
-    if (text && HasMethod(page, "SetFilterText(QString)"))
-        QMetaObject::invokeMethod(page, "SetFilterText", Q_ARG(QString, m_pToolBar->GetFilterEdit()->text()));
+    if (column)
+        page->SetFilterColumn(m_pToolBar->GetFilterColumn());
+    if (text)
+        page->SetFilterText(m_pToolBar->GetFilterEdit()->text());
 }
 
 void MainFrame::ShowTablePage(int index)
@@ -330,8 +315,8 @@ void MainFrame::OnConfigRequest()
     m_pStack->setCurrentIndex(PAGE_LOGIN);
     m_pToolBar->GetProtocolLabel()->hide();
     m_pToolBar->GetProtocolCombo()->hide();
-    if (HasMethod(m_pPages[PAGE_LOGIN], "IsLoginFrame()"))
-        QMetaObject::invokeMethod(m_pPages[PAGE_LOGIN], "IsLoginFrame");
+    if (LoginPage* login = m_pPages[PAGE_LOGIN]->AsLoginPage())
+        login->IsLoginFrame();
 }
 
 void MainFrame::OnClickHoverFirstResponse()
@@ -408,7 +393,7 @@ void MainFrame::OnProtocolIndexChangedResponse()
     GiveFilter(m_pSearchFrame, true, true);
 }
 
-QWidget* MainFrame::FilteredPage() const
+DevicePage* MainFrame::FilteredPage() const
 {
     for (int tab = ToolBarFrame::TabSearch; tab < ToolBarFrame::TabCount; ++tab)
     {
@@ -429,13 +414,13 @@ QWidget* MainFrame::FilteredPage() const
 
 void MainFrame::OnFilterIndexChangedResponse()
 {
-    if (QWidget* page = FilteredPage())
+    if (DevicePage* page = FilteredPage())
         GiveFilter(page, true, false);
 }
 
 void MainFrame::OnFilterTextChangedResponse()
 {
-    if (QWidget* page = FilteredPage())
+    if (DevicePage* page = FilteredPage())
         GiveFilter(page, false, true);
 }
 
@@ -458,11 +443,11 @@ void MainFrame::OnSearchFrameDoubleClick()
     {
         config->setChecked(true);
     }
-    QObject* login = m_pPages[PAGE_LOGIN];
-    if (HasMethod(login, "SetDevice(DeviceInfo*)"))
-        QMetaObject::invokeMethod(login, "SetDevice", Q_ARG(DeviceInfo*, device));
-    if (HasMethod(login, "SetUserPassword(QString,QString)"))
-        QMetaObject::invokeMethod(login, "SetUserPassword", Q_ARG(QString, user), Q_ARG(QString, password));
+    if (LoginPage* login = m_pPages[PAGE_LOGIN]->AsLoginPage())
+    {
+        login->SetDevice(device);
+        login->SetUserPassword(user, password);
+    }
     emit m_pToolBar->ConfigRequest();
 }
 

@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
+
+class DevicePage;
 class QAbstractSlider;
 class QEvent;
 class QMouseEvent;
@@ -46,14 +49,19 @@ public:
         PAGE_COUNT = 16
     };
 
-    explicit MainFrame(QWidget* parent = nullptr);
+    // Builds the page of a stack index other than the search page's; a test puts recording
+    // pages in the stack with it. Without a maker, or where it returns null, the program's
+    // own page is built.
+    using PageMaker = std::function<DevicePage*(int index, QWidget* parent)>;
+
+    explicit MainFrame(QWidget* parent = nullptr, const PageMaker& makePage = nullptr);
     ~MainFrame() override;
 
     TitleBarFrame* TitleBar() const { return m_pTitleBar; }
     ToolBarFrame* ToolBar() const { return m_pToolBar; }
     QStackedWidget* Stack() const { return m_pStack; }
     SearchFrame* SearchPage() const { return m_pSearchFrame; }
-    QWidget* Page(int index) const;
+    DevicePage* Page(int index) const;
     bool IsMaximized() const { return m_bMaximized; }
 
     void ToggleMaximize();
@@ -102,15 +110,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void CreateWidgets();
-    void CreatePages();
+    void CreateWidgets(const PageMaker& makePage);
+    void CreatePages(const PageMaker& makePage);
     void ConnectSignals();
     void Retranslate();
     // A page with a table: shown with the tool bar's filter.
     void ShowTablePage(int index);
-    void GiveFilter(QWidget* page, bool column, bool text);
+    void GiveFilter(DevicePage* page, bool column, bool text);
     // The page of the tool bar's visible, checked tab; null for none or for the login page.
-    QWidget* FilteredPage() const;
+    DevicePage* FilteredPage() const;
     bool SearchTabShownAndChecked() const;
     void SetArrowCursor();
 
@@ -118,7 +126,7 @@ private:
     ToolBarFrame* m_pToolBar = nullptr;
     QStackedWidget* m_pStack = nullptr;
     SearchFrame* m_pSearchFrame = nullptr;
-    QWidget* m_pPages[PAGE_COUNT] = {};
+    DevicePage* m_pPages[PAGE_COUNT] = {};
 
     // Frame.
     QPointer<QAbstractSlider> m_pSliders[4];

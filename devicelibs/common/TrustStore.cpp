@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace multidev
+namespace devlib
 {
 namespace
 {
@@ -100,6 +100,16 @@ std::string TrustStore::Folder()
     return std::string();
 }
 
+void TrustStore::Apply(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The shared store holds the system certificates too; curl loads none of its own.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &TrustStore::AddToSslContext);
+}
+
 int TrustStore::AddToSslContext(void*, void* sslCtx, void*)
 {
     std::string signature;
@@ -118,4 +128,4 @@ int TrustStore::AddToSslContext(void*, void* sslCtx, void*)
     return CURLE_OK;
 }
 
-} // namespace multidev
+} // namespace devlib

@@ -1,0 +1,3 @@
+#include "pages/LoginPage.h"
+
+LoginPage::~LoginPage() = default;

@@ -1,0 +1,3 @@
+#include "pages/OsdPage.h"
+
+OsdPage::~OsdPage() = default;
