@@ -203,9 +203,12 @@ void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
         case LoginFollowUp::QueuedNormal:
             if (row.preStatus >= 0)
                 SetStatus(row.preStatus);
+            // The pages hear of the queued body before it can run, so that the body's hand-back
+            // with done always comes after this one. (A device is deleted only once back in the
+            // event loop, by then the queued body holds it.)
+            HandBack(row.done);
             QueueTask(QueuedBody(operation), this, row.followUp == LoginFollowUp::QueuedHigh,
                       g_dispatchPool.load());
-            HandBack(row.done);
             return;
         case LoginFollowUp::NoBody:
             Disconnect(__LINE__);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+struct DeviceWebTarget;
 class DeviceEvent;
 class QConnectEvent;
 class QTimer;
@@ -124,6 +125,8 @@ public:
     int Connect();
     void Disconnect(int line);
     bool WebLogout();
+    // The device's web session and address for its HTTP requests (HTTP path bodies).
+    DeviceWebTarget WebTarget() const;
     static void OnConnectStatus(int code, void* user);
     static void OnAlarm(unsigned short code, int value1, int value2, void* user);
     static const char* LoginResultCallback(const char* json, void* user);

@@ -1,10 +1,12 @@
 // The device session: start and close by the transport rule, and the libraries' callbacks.
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
+#include "engine/DeviceHttp.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceStatus.h"
 #include "engine/EditionStopgap.h"
 #include "engine/EngineEvents.h"
+#include "engine/SecretWipe.h"
 #include "engine/SessionRules.h"
 #include "engine/SessionTrace.h"
 
@@ -27,14 +29,12 @@ int Protocol()
     return LKAppSetting::Instance()->m_nCurProtocol.load();
 }
 
-// Overwrites a secret before its memory goes back to the heap.
 void Wipe(std::string& secret)
 {
-    if (!secret.empty())
-        explicit_bzero(&secret[0], secret.size());
-    secret.clear();
+    WipeSecret(secret);
 }
 
+// Overwrites a secret before its memory goes back to the heap.
 void Wipe(QByteArray& secret)
 {
     if (!secret.isEmpty())
@@ -239,6 +239,25 @@ void DeviceInfo::OnLoginResult(const char* json)
 
 bool DeviceInfo::WebLogout()
 {
-    // TEMPORARY until the engine's HTTP client is in: no request is sent.
-    return false;
+    if (!SessionRules::HttpPath(Edition(), Protocol()))
+        return false;
+    // Without a cookie no web session was opened (a login that failed): nothing to end, and
+    // the GUI thread, where the failure tail closes, does not wait for a request.
+    if (m_strCookie.empty())
+        return false;
+    DeviceWebTarget target = WebTarget();
+    const bool ok = DeviceHttp::Post(target, "/API/Web/Logout", std::string(), ReplyCheck::Status).Posted();
+    target.Wipe();
+    return ok;
+}
+
+DeviceWebTarget DeviceInfo::WebTarget() const
+{
+    DeviceWebTarget target;
+    target.ip = GetIp().toStdString();
+    target.webPort = m_searchRsp.webPort;
+    target.https = m_bHttps;
+    target.cookie = m_strCookie;
+    target.csrfToken = m_strCsrfToken;
+    return target;
 }

@@ -3,13 +3,11 @@
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 #include "engine/EngineEvents.h"
+#include "engine/JsonReply.h"
+#include "engine/SecretWipe.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <json/writer.h>
-
-#include <cstring>
-#include <memory>
 
 SessionTransport SessionRules::Transport(bool onvifDevice, const EditionTraits& edition, int protocol)
 {
@@ -57,30 +55,6 @@ std::string SessionRules::LoginObject(const std::string& ip, const std::string& 
     return Json::writeString(builder, login);
 }
 
-namespace
-{
-const Json::Value* Member(const Json::Value& object, const char* name)
-{
-    return object.find(name, name + std::strlen(name));
-}
-
-// Reads a member by its expected kind: a missing member is the kind's empty value, any other
-// kind makes the reply unreadable.
-bool TextMember(const Json::Value& object, const char* name, std::string& out)
-{
-    const Json::Value* value = Member(object, name);
-    if (value == nullptr || value->isNull())
-    {
-        out.clear();
-        return true;
-    }
-    if (!value->isString())
-        return false;
-    out = value->asString();
-    return true;
-}
-} // namespace
-
 LoginReply SessionRules::ReadLoginReply(const char* json, bool busy)
 {
     LoginReply reply;
@@ -90,43 +64,26 @@ LoginReply SessionRules::ReadLoginReply(const char* json, bool busy)
     if (json == nullptr)
         return unreadable;
 
-    const std::string text(json);
-    Json::CharReaderBuilder builder;
-    builder["failIfExtra"] = true; // the whole text, not a prefix of it
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
+    JsonReply parsed;
+    if (!parsed.Parse(json))
         return unreadable;
-
-    std::string status;
-    if (!TextMember(root, "status", status))
+    const std::string status = parsed["status"].Text();
+    if (!parsed.Readable())
         return unreadable;
     if (status == "success")
     {
-        const Json::Value* info = Member(root, "info");
-        static const Json::Value kEmptyObject(Json::objectValue);
-        if (info == nullptr || info->isNull())
-            info = &kEmptyObject;
-        if (!info->isObject())
-            return unreadable;
-        if (!TextMember(*info, "cookie", reply.session.cookie) ||
-            !TextMember(*info, "token", reply.session.csrfToken))
-            return unreadable;
-        const Json::Value* https = Member(*info, "is_https");
-        if (https != nullptr && !https->isNull())
+        const JsonField info = parsed["info"];
+        reply.session.cookie = info["cookie"].Text();
+        reply.session.csrfToken = info["token"].Text();
+        reply.session.https = info["is_https"].Bool();
+        const JsonField port = info["port"];
+        reply.session.port = port.Int();
+        // A port outside the valid range is as useless as an unreadable one.
+        if (!parsed.Readable() || (port.Present() && !ValidWebPort(reply.session.port)))
         {
-            if (!https->isBool())
-                return unreadable;
-            reply.session.https = https->asBool();
-        }
-        const Json::Value* port = Member(*info, "port");
-        if (port != nullptr && !port->isNull())
-        {
-            // A port outside the valid range is as useless as an unreadable one.
-            if (!port->isIntegral() || !port->isInt() || !ValidWebPort(port->asInt()))
-                return unreadable;
-            reply.session.port = port->asInt();
+            WipeSecret(reply.session.cookie);
+            WipeSecret(reply.session.csrfToken);
+            return unreadable;
         }
         reply.code = CONNECT_LOGGED_IN;
         return reply;

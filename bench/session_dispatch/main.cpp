@@ -6,6 +6,7 @@
 //   bench_session_dispatch [devices=1000]
 //
 // Run it in a private network namespace (it binds devsim's ports on 127.0.x.y).
+#include "PrivateNetns.h"
 #include "SessionFleet.h"
 
 #include "core/LKAppSetting.h"
@@ -179,11 +180,14 @@ double InPlaceStall(SessionFleet& fleet, size_t sim, int delayMs)
 
 int main(int argc, char** argv)
 {
+    std::string why;
+    if (!EnterPrivateNetns(why)) // devsim binds the shared ONVIF discovery port
+        std::fprintf(stderr, "bench_session_dispatch: %s\n", why.c_str());
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     SessionFleet fleet;
     std::string error;
-    if (!fleet.start("127.0.90.1", count + 1, error))
+    if (!fleet.start("127.14.0.1", count + 1, error))
     {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;

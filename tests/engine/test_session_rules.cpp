@@ -131,10 +131,12 @@ void TestSessionRules::loginReply_data()
     QTest::newRow("not JSON") << QByteArray("<html>") << true << 3 << true;
     QTest::newRow("trailing garbage") << QByteArray(R"({"status":"success"} x)") << true << 3 << true;
     QTest::newRow("an array") << QByteArray(R"(["success"])") << true << 3 << true;
-    QTest::newRow("status a number") << QByteArray(R"({"status":1})") << true << 3 << true;
+    QTest::newRow("status an object") << QByteArray(R"({"status":{}})") << true << 3 << true;
+    QTest::newRow("status a number: not a known status")
+        << QByteArray(R"({"status":1})") << true << 0 << false;
     QTest::newRow("info a text") << QByteArray(R"({"status":"success","info":"x"})") << true << 3 << true;
-    QTest::newRow("cookie a number") << QByteArray(R"({"status":"success","info":{"cookie":1}})") << true << 3
-                                     << true;
+    QTest::newRow("cookie an array") << QByteArray(R"({"status":"success","info":{"cookie":[1]}})") << true
+                                     << 3 << true;
     QTest::newRow("token an object") << QByteArray(R"({"status":"success","info":{"token":{}}})") << true << 3
                                      << true;
     QTest::newRow("is_https a text") << QByteArray(R"({"status":"success","info":{"is_https":"true"}})")

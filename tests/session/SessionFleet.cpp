@@ -1,6 +1,7 @@
 #include "SessionFleet.h"
 
 #include "engine/DeviceInfo.h"
+#include "engine/HttpClient.h"
 
 #include "VEDUDIvirudi.h"
 #include "VODuzavo.h"
@@ -58,6 +59,11 @@ bool SessionFleet::start(const std::string& baseIp, int count, std::string& erro
     SideSelection sides;
     if (!m_harness.start(options, sides, error))
         return false;
+    // Sessions only: the devices stay out of other tests' WS-Discovery searches on the shared
+    // multicast group.
+    for (const auto& device : m_harness.fleet().devices())
+        device->setOp("onvif.probe", "none");
+    HttpClient::GlobalInit();
     ZOVadInit();
     ZOVadSetEncription(1);
     LKOnvifInit();
@@ -72,6 +78,7 @@ void SessionFleet::stop()
     {
         ZOVadRelease();
         LKOnvifRelease();
+        HttpClient::GlobalCleanup();
         m_libraries = false;
     }
     m_harness.stop();

@@ -2,9 +2,11 @@
 // session goes through and what its close stops, every row of the operation table (what
 // runs in place, what is queued at which priority, which hand-backs carry done and in which
 // page order), the event code tables as the device applies them, and the edge cases.
+#include "PrivateNetns.h"
 #include "SessionFleet.h"
 
 #include "core/LKAppSetting.h"
+#include "engine/DeviceHttp.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceOperation.h"
 #include "engine/DeviceStatus.h"
@@ -21,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 
 namespace
@@ -157,6 +160,7 @@ private slots:
     void loginReplyCloseWhileNotBusy();
     void loginReplyNotJson();
     void disconnectTwice();
+    void webLogoutAndNoSecretInTheTrace();
 
 private:
     DeviceInfo* device(size_t sim, bool onvif = false);
@@ -184,7 +188,7 @@ constexpr size_t kNotActivatedB = 99;
 void TestDeviceDispatch::initTestCase()
 {
     std::string error;
-    QVERIFY2(m_fleet.start("127.0.41.1", kFleetSize, error, kNotActivatedEvery), error.c_str());
+    QVERIFY2(m_fleet.start("127.13.0.1", kFleetSize, error, kNotActivatedEvery), error.c_str());
     m_pages = std::make_unique<RecordingPages>(&m_log);
     m_entryPool = std::make_unique<WorkThreadPool>(2);
     m_bodyPool = std::make_unique<WorkThreadPool>(1);
@@ -827,5 +831,81 @@ void TestDeviceDispatch::disconnectTwice()
     QCOMPARE(m_log.count(h), PAGE_MODE_COUNT);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceDispatch)
+namespace
+{
+std::mutex g_traceMutex;
+QStringList g_trace;
+
+void CaptureTrace(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    g_trace << text;
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& part)
+{
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+} // namespace
+
+void TestDeviceDispatch::webLogoutAndNoSecretInTheTrace()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("telvo.session.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(&CaptureTrace);
+
+    // An HTTP session held open: its body waits behind the gate.
+    setPath(0, PROTOCOL_WEB_API);
+    const size_t sim = nextSim();
+    DeviceInfo* d = device(sim);
+    WorkerGate gate;
+    m_bodyPool->AddTask(&WorkerGate::Block, &gate, false);
+    DeviceInfo::QueueTask(&DeviceInfo::TaskChangePassword, d, false, m_entryPool.get());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) > 0, 20000);
+    const std::string cookie = d->m_strCookie;
+    const std::string token = d->m_strCsrfToken;
+    QVERIFY(!cookie.empty() && !token.empty());
+
+    const int before = Count(m_fleet.sideLog(sim, "http"), "/API/Web/Logout -> 200");
+    QVERIFY(d->WebLogout());
+    QCOMPARE(Count(m_fleet.sideLog(sim, "http"), "/API/Web/Logout -> 200"), before + 1);
+
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.count(d), 2 * PAGE_MODE_COUNT, 20000);
+    QVERIFY(d->m_strCookie.empty() && d->m_strCsrfToken.empty()); // wiped at the close
+    QCOMPARE(d->m_nWrapperHandle.load(), 0);
+
+    // Off the HTTP path, and without a web session, nothing is sent.
+    const int after = int(m_fleet.sideLog(sim, "http").size());
+    QVERIFY(!d->WebLogout()); // no cookie any more
+    setPath(0, PROTOCOL_PRIVATE_SDK);
+    d->m_strCookie = "stale";
+    QVERIFY(!d->WebLogout());
+    d->m_strCookie.clear();
+    QCOMPARE(int(m_fleet.sideLog(sim, "http").size()), after);
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    QVERIFY(g_trace.filter("logout===").size() >= 1); // the trace did run
+    const QString password = d->m_strPassword;
+    for (const QString& line : g_trace)
+    {
+        QVERIFY2(!line.contains(QString::fromStdString(cookie)), qPrintable(line));
+        QVERIFY2(!line.contains(QString::fromStdString(token)), qPrintable(line));
+        QVERIFY2(!line.contains(password), qPrintable(line));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    // devsim's ONVIF side binds the shared discovery port; in a namespace of its own it takes
+    // no other test's probes. Before any thread exists.
+    std::string why;
+    if (!EnterPrivateNetns(why))
+        std::fprintf(stderr, "test_device_dispatch: %s; sharing the network with other tests\n", why.c_str());
+    QCoreApplication app(argc, argv);
+    TestDeviceDispatch test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_device_dispatch.moc"
