@@ -57,10 +57,10 @@ void DeviceInfo::RunTaskEntry(int operation)
     const OperationRow& row = DispatchRules::Row(operation);
     if (row.entry == TaskEntryKind::SessionClearingCounters)
     {
-        m_nReconnectCount.store(0);
-        m_nRediscoveryRounds.store(0);
+        SetCounter(COUNTER_RECONNECT, 0);
+        SetCounter(COUNTER_REDISCOVERY_ROUNDS, 0);
     }
-    m_nOperation.store(operation);
+    SetOperation(operation);
     switch (row.entry)
     {
     case TaskEntryKind::NoSession:
@@ -82,7 +82,7 @@ void DeviceInfo::StartActivation()
         SetStatus(26); // already activated: nothing else happens
         return;
     }
-    m_bConnected.store(true);
+    SetConnected(true);
     SetStatus(30);
     PostEvent(this, new QConnectEvent(EVENT_CONNECT_STATUS, CONNECT_LOGGED_IN));
 }
@@ -126,45 +126,18 @@ TELVO_TASK_ENTRY(TaskAutoActivate, OP_AUTO_ACTIVATE)
 void DeviceInfo::TaskFactoryReset(void* device)
 {
     auto* self = static_cast<DeviceInfo*>(device);
-    if (self != nullptr && self->m_nResetMode != RESET_MODE_FACTORY_TYPE)
+    if (self != nullptr && self->m_resetArgs.nResetMode != RESET_MODE_FACTORY_TYPE)
         self->RunTaskEntry(OP_FACTORY_RESET);
 }
 
 void DeviceInfo::TaskFactoryResetByType(void* device)
 {
     auto* self = static_cast<DeviceInfo*>(device);
-    if (self != nullptr && self->m_nResetMode == RESET_MODE_FACTORY_TYPE)
+    if (self != nullptr && self->m_resetArgs.nResetMode == RESET_MODE_FACTORY_TYPE)
         self->RunTaskEntry(OP_FACTORY_RESET);
 }
 
 // ---------------------------------------------------------------- events
-
-void DeviceInfo::customEvent(QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (type == EVENT_CONNECT_STATUS)
-    {
-        OnConnectEvent(static_cast<const QConnectEvent*>(event));
-        return;
-    }
-    if (type == EVENT_UPGRADE_STATUS || type == EVENT_AUTO_UPGRADE_STATUS || type == EVENT_REDISCOVERY_STATUS)
-    {
-        const auto* upgrade = static_cast<const QUpgradeEvent*>(event);
-        if (type == EVENT_REDISCOVERY_STATUS)
-            OnRediscoveryEvent(upgrade->Code());
-        else
-            OnUpgradeEvent(type, upgrade->Code(), upgrade->Value());
-        return;
-    }
-    if (type == EVENT_ACTIVATE_RESULT || type == EVENT_UPDATE_RESULT || type == EVENT_AUTO_ACTIVATE_RESULT)
-    {
-        // The network update's result for another device comes as an upgrade event; every
-        // engine event keeps its code in the same place.
-        OnMultiEvent(type, static_cast<const DeviceEvent*>(event)->Code());
-        return;
-    }
-    QObject::customEvent(event);
-}
 
 void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
 {
@@ -174,18 +147,11 @@ void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
         std::lock_guard<std::mutex> lock(m_sessionMutex);
     }
     const int code = event->Code();
-    const int operation = m_nOperation.load();
+    const int operation = Operation();
     if (code == CONNECT_LOGGED_IN)
     {
         if (event->HasWebSession())
-        {
-            const WebSession& session = event->Session();
-            m_strCookie = session.cookie;
-            m_strCsrfToken = session.csrfToken;
-            m_bHttps = session.https;
-            m_nWebPort = static_cast<uint16_t>(session.port);
-            m_nDeviceType = session.deviceType;
-        }
+            SetWebSession(event->Session()); // before any body can read it
         SetStatus(STATUS_LOGGED_IN);
         const OperationRow& row = DispatchRules::Row(operation);
         switch (row.followUp)
@@ -219,8 +185,8 @@ void DeviceInfo::OnConnectEvent(const QConnectEvent* event)
     }
 
     if (DispatchRules::CountsReconnect(code, operation))
-        m_nReconnectCount.fetch_add(1);
-    const ConnectFailure failure = DispatchRules::ConnectFailed(code, operation, m_nReconnectCount.load(),
+        IncrementCounter(COUNTER_RECONNECT);
+    const ConnectFailure failure = DispatchRules::ConnectFailed(code, operation, Counter(COUNTER_RECONNECT),
                                                                 SessionSettings::ReconnectLimit());
     SetStatus(failure.status);
     if (failure.reconnect)
@@ -246,7 +212,12 @@ void DeviceInfo::OnUpgradeEvent(QEvent::Type type, int code, int value)
     if (outcome.progressOnly)
     {
         if (outcome.storesProgress)
-            (automatic ? m_nAutoProgress : m_nProgress).store(value);
+        {
+            if (automatic)
+                SetAutoProgress(value);
+            else
+                SetProgress(value);
+        }
         SetStatus(outcome.status);
         // The upgrade page shows the progress; the automatic one refreshes on its own events.
         HandBackTo(page, false);
@@ -261,12 +232,12 @@ void DeviceInfo::OnUpgradeEvent(QEvent::Type type, int code, int value)
     switch (outcome.followUp)
     {
     case UpgradeFollowUp::Rediscovery:
-        m_nOperation.store(OP_REDISCOVERY);
+        SetOperation(OP_REDISCOVERY);
         NotBuiltOperations::StartRediscoveryTimer(this);
         break;
     case UpgradeFollowUp::ResetAfter:
-        m_nReconnectCount.store(0);
-        m_nOperation.store(OP_RESET_AFTER_UPGRADE);
+        SetCounter(COUNTER_RECONNECT, 0);
+        SetOperation(OP_RESET_AFTER_UPGRADE);
         Connect();
         break;
     case UpgradeFollowUp::None:
@@ -280,23 +251,23 @@ void DeviceInfo::OnRediscoveryEvent(int code)
     const RediscoveryOutcome outcome = DispatchRules::Rediscovery(code);
     if (Protocol() == PROTOCOL_WEB_API)
     {
-        if (const int task = m_nSearchTask.exchange(0))
+        if (const int task = TakeHandle(HANDLE_SEARCH_TASK))
             lk_stop_multi_search(task);
     }
     SetStatus(outcome.status);
     switch (outcome.followUp)
     {
     case RediscoveryFollowUp::RestartRediscovery:
-        m_nOperation.store(OP_REDISCOVERY);
+        SetOperation(OP_REDISCOVERY);
         NotBuiltOperations::StartRediscovery(this);
         break;
     case RediscoveryFollowUp::NextRound:
-        m_nRediscoveryRounds.fetch_add(1);
+        IncrementCounter(COUNTER_REDISCOVERY_ROUNDS);
         NotBuiltOperations::StartRediscovery(this);
         break;
     case RediscoveryFollowUp::ResetAfter:
-        m_nReconnectCount.store(0);
-        m_nOperation.store(OP_RESET_AFTER_UPGRADE);
+        SetCounter(COUNTER_RECONNECT, 0);
+        SetOperation(OP_RESET_AFTER_UPGRADE);
         Connect();
         break;
     case RediscoveryFollowUp::None:
@@ -310,7 +281,7 @@ void DeviceInfo::OnMultiEvent(QEvent::Type type, int code)
     const MultiOutcome outcome = DispatchRules::Multi(type, code);
     if (type == EVENT_UPDATE_RESULT)
     {
-        if (const int task = m_nUpdateTask.exchange(0))
+        if (const int task = TakeHandle(HANDLE_UPDATE_TASK))
             lk_stop_multi_update(task);
         SetStatus(outcome.status);
         HandBackTo(PAGE_SEARCH, true);
@@ -320,21 +291,21 @@ void DeviceInfo::OnMultiEvent(QEvent::Type type, int code)
     const bool automatic = type == EVENT_AUTO_ACTIVATE_RESULT;
     const int page = automatic ? PAGE_AUTO_UPGRADE : PAGE_INITIALISE;
     if (outcome.takesSecondPassword)
-        m_strPassword = LKAppSetting::Instance()->m_strDefaultPwd2;
+        m_loginArgs.strPassword = LKAppSetting::Instance()->m_strDefaultPwd2;
     if (!outcome.stopsTask)
     {
         SetStatus(outcome.status);
         HandBackTo(page, outcome.done);
         return;
     }
-    if (const int task = (automatic ? m_nAutoActivateTask : m_nActivateTask).exchange(0))
+    if (const int task = TakeHandle(automatic ? HANDLE_AUTO_ACTIVATE : HANDLE_ACTIVATE_TASK))
         lk_stop_multi_activate(task);
     SetStatus(outcome.status);
     if (outcome.startsAutoUpgrade)
     {
-        m_nReconnectCount.store(0);
-        m_nRediscoveryRounds.store(0);
-        m_nOperation.store(OP_AUTO_UPGRADE);
+        SetCounter(COUNTER_RECONNECT, 0);
+        SetCounter(COUNTER_REDISCOVERY_ROUNDS, 0);
+        SetOperation(OP_AUTO_UPGRADE);
         Connect();
         return;
     }
@@ -346,7 +317,7 @@ void DeviceInfo::OnMultiEvent(QEvent::Type type, int code)
 
 DeviceInfo::TaskFunc DeviceInfo::QueuedBody(int operation) const
 {
-    if (operation == OP_FACTORY_RESET && m_nResetMode == RESET_MODE_FACTORY_TYPE)
+    if (operation == OP_FACTORY_RESET && m_resetArgs.nResetMode == RESET_MODE_FACTORY_TYPE)
         return NotBuiltOperations::QueuedBody(OP_FACTORY_RESET, true);
     return NotBuiltOperations::QueuedBody(operation, false);
 }
@@ -384,5 +355,5 @@ void DeviceInfo::RunInPlace(int operation)
 
 QString DeviceInfo::VersionCompareText() const
 {
-    return DispatchRules::VersionCompareText(m_strMatchVersion, m_strDevVersion);
+    return DispatchRules::VersionCompareText(m_upgradeArgs.strMatchVersion, m_readBack.version.strDevVersion);
 }

@@ -69,19 +69,20 @@ void PutText(char* field, size_t width, const QByteArray& text)
 
 void DeviceInfo::WriteIdentity()
 {
-    const int handle = m_nConnHandle.load();
-    int result = SetParamEx(handle, kTypeIdentity, &m_identity, static_cast<int>(sizeof(m_identity)));
-    if (result != 0 && (!m_strKeyId.isEmpty() || !m_strBoardId.isEmpty()))
+    const int handle = Handle(HANDLE_CONNECTION);
+    int result = SetParamEx(handle, kTypeIdentity, &m_identityArgs.identity,
+                            static_cast<int>(sizeof(m_identityArgs.identity)));
+    if (result != 0 && (!m_identityArgs.strKeyId.isEmpty() || !m_identityArgs.strBoardId.isEmpty()))
     {
         KeyIdRecord record;
         std::memset(&record, 0, sizeof(record));
         record.size = static_cast<int32_t>(sizeof(record));
         bool ok = false;
-        const uint keyId = m_strKeyId.trimmed().toUInt(&ok, 16);
+        const uint keyId = m_identityArgs.strKeyId.trimmed().toUInt(&ok, 16);
         record.keyId = ok ? keyId : 0;
         // The board id fills its 16 bytes and may lose its terminator.
         const QByteArray board =
-            m_strBoardId.trimmed().toUtf8().left(static_cast<int>(sizeof(record.boardId)));
+            m_identityArgs.strBoardId.trimmed().toUtf8().left(static_cast<int>(sizeof(record.boardId)));
         std::memcpy(record.boardId, board.constData(), static_cast<size_t>(board.size()));
         record.marker = 0xFF;
         result = SetParamEx(handle, kTypeKeyId, &record, static_cast<int>(sizeof(record)));
@@ -93,13 +94,13 @@ void DeviceInfo::PtzDefault()
 {
     PtzControlBlock block;
     std::memset(&block, 0, sizeof(block));
-    const int result = ZOVadPTZControl(m_nConnHandle.load(), kPtzDefaultCommand, &block);
+    const int result = ZOVadPTZControl(Handle(HANDLE_CONNECTION), kPtzDefaultCommand, &block);
     SetStatus(result != 0 ? STATUS_OK : STATUS_FAILED);
 }
 
 void DeviceInfo::SetTimeNtp()
 {
-    const int handle = m_nConnHandle.load();
+    const int handle = Handle(HANDLE_CONNECTION);
     std::vector<uint8_t> buffer(kNtpBufferSize, 0);
     const int32_t size = kNtpBufferSize;
     std::memcpy(buffer.data(), &size, sizeof(size));
@@ -120,7 +121,7 @@ void DeviceInfo::QueryOnvifNetwork()
 {
     OnvifNetRecord record = SizedRecord<OnvifNetRecord>();
     SdkQueryRequest query = QueryRequest(kTypeOnvifNet, &record, static_cast<int>(sizeof(record)));
-    if (LKOnvifQueryParamEx(m_nConnHandle.load(), &query) == 1)
+    if (LKOnvifQueryParamEx(Handle(HANDLE_CONNECTION), &query) == 1)
     {
         FormatIpv4(record.ip, m_searchRsp.ip, sizeof(m_searchRsp.ip));
         FormatIpv4(record.netmask, m_searchRsp.netmask, sizeof(m_searchRsp.netmask));
@@ -140,10 +141,10 @@ void DeviceInfo::QueryVersion()
 {
     VersionRecord record = SizedRecord<VersionRecord>();
     SdkQueryRequest query = QueryRequest(kTypeVersion, &record, static_cast<int>(sizeof(record)));
-    if (ZOVadQueryParamEx(m_nConnHandle.load(), &query) != 0)
+    if (ZOVadQueryParamEx(Handle(HANDLE_CONNECTION), &query) != 0)
     {
         record.softwareVersion[sizeof(record.softwareVersion) - 1] = '\0';
-        m_strDevVersion = QString::fromLatin1(record.softwareVersion);
+        StoreResult(VersionResult{QString::fromLatin1(record.softwareVersion)}); // on the GUI thread
         SetStatus(STATUS_QUERY_OK);
     }
     else
@@ -154,7 +155,7 @@ void DeviceInfo::QueryVersion()
 
 void DeviceInfo::SetOnvifNetwork()
 {
-    const int handle = m_nConnHandle.load();
+    const int handle = Handle(HANDLE_CONNECTION);
     OnvifNetRecord record = SizedRecord<OnvifNetRecord>();
     if (LKAppSetting::Instance()->m_bOnvifTimeoutSet.load())
     {
@@ -167,17 +168,18 @@ void DeviceInfo::SetOnvifNetwork()
             return;
         }
     }
-    if (!m_strNewIp.isEmpty())
-        ParseIPv4(m_strNewIp.toLatin1().constData(), record.ip);
-    if (!m_strNewMask.isEmpty())
-        ParseIPv4(m_strNewMask.toLatin1().constData(), record.netmask);
-    if (!m_strNewGateway.isEmpty())
-        ParseIPv4(m_strNewGateway.toLatin1().constData(), record.gateway);
-    const int port =
-        LKAppSetting::Instance()->m_nCurProtocol.load() == PROTOCOL_WEB_API ? m_nNewWebPort : m_nWebPort;
+    if (!m_netArgs.strNewIp.isEmpty())
+        ParseIPv4(m_netArgs.strNewIp.toLatin1().constData(), record.ip);
+    if (!m_netArgs.strNewMask.isEmpty())
+        ParseIPv4(m_netArgs.strNewMask.toLatin1().constData(), record.netmask);
+    if (!m_netArgs.strNewGateway.isEmpty())
+        ParseIPv4(m_netArgs.strNewGateway.toLatin1().constData(), record.gateway);
+    const int port = LKAppSetting::Instance()->m_nCurProtocol.load() == PROTOCOL_WEB_API
+                         ? m_netArgs.nNewWebPort
+                         : m_netArgs.nWebPort;
     if (port != 0)
         record.port = port;
-    record.netMode = static_cast<uint8_t>(m_nNetMode);
+    record.netMode = static_cast<uint8_t>(m_netArgs.nNetMode);
 
     SdkSetRequest set = SetRequest(kTypeOnvifNet, &record);
     if (VODuzavOetParam(handle, &set) != 1)
@@ -186,14 +188,14 @@ void DeviceInfo::SetOnvifNetwork()
         Disconnect(__LINE__);
         return;
     }
-    if (!m_strNewIp.isEmpty())
-        PutText(m_searchRsp.ip, sizeof(m_searchRsp.ip), m_strNewIp.toLatin1());
-    if (!m_strNewGateway.isEmpty())
-        PutText(m_searchRsp.gateway, sizeof(m_searchRsp.gateway), m_strNewGateway.toLatin1());
-    if (!m_strNewMask.isEmpty())
-        PutText(m_searchRsp.netmask, sizeof(m_searchRsp.netmask), m_strNewMask.toLatin1());
+    if (!m_netArgs.strNewIp.isEmpty())
+        PutText(m_searchRsp.ip, sizeof(m_searchRsp.ip), m_netArgs.strNewIp.toLatin1());
+    if (!m_netArgs.strNewGateway.isEmpty())
+        PutText(m_searchRsp.gateway, sizeof(m_searchRsp.gateway), m_netArgs.strNewGateway.toLatin1());
+    if (!m_netArgs.strNewMask.isEmpty())
+        PutText(m_searchRsp.netmask, sizeof(m_searchRsp.netmask), m_netArgs.strNewMask.toLatin1());
     if (port != 0)
         m_searchRsp.webPort = port;
-    m_searchRsp.netMode = m_nNetMode;
+    m_searchRsp.netMode = m_netArgs.nNetMode;
     SetStatus(STATUS_OK);
 }

@@ -66,7 +66,7 @@ void DeviceInfo::StartFailed()
 {
     // Nothing will answer this start: the device is closed and handed back like a session
     // the library closed, so that no page waits for it.
-    m_bConnected.store(false);
+    SetConnected(false);
     PostEvent(this, new QConnectEvent(EVENT_CONNECT_STATUS, CONNECT_CLOSED));
 }
 
@@ -74,8 +74,8 @@ int DeviceInfo::Connect()
 {
     std::lock_guard<std::mutex> lock(m_sessionMutex);
     const QByteArray ip = GetIp().toLatin1();
-    QByteArray user = m_strUser.toUtf8();
-    QByteArray password = m_strPassword.toUtf8();
+    QByteArray user = m_loginArgs.strUser.toUtf8();
+    QByteArray password = m_loginArgs.strPassword.toUtf8();
     int result = 0;
 
     switch (SessionRules::Transport(m_bOnvifDevice, Edition(), Protocol()))
@@ -91,9 +91,9 @@ int DeviceInfo::Connect()
         param.statusCallback = &DeviceInfo::OnConnectStatus;
         HoldSession();
         // Set before the start: the library may report before the call returns.
-        m_bConnected.store(true);
+        SetConnected(true);
         result = LKOnvifConnectionStart(&param);
-        m_nConnHandle.store(result);
+        SetHandle(HANDLE_CONNECTION, result);
         if (result == 0)
             StartFailed();
         break;
@@ -110,9 +110,9 @@ int DeviceInfo::Connect()
         param.statusCallback = &DeviceInfo::OnConnectStatus;
         param.loginMode = EditionStopgap::PrivateLoginMode(EditionTraits::CurrentCode());
         HoldSession();
-        m_bConnected.store(true);
+        SetConnected(true);
         result = ZOVadConnectionStartEx(&param);
-        m_nConnHandle.store(result);
+        SetHandle(HANDLE_CONNECTION, result);
         if (result == 0)
             StartFailed();
         break;
@@ -127,19 +127,19 @@ int DeviceInfo::Connect()
             break;
         }
         HoldSession();
-        if (m_nWrapperHandle.load() == 0)
-            m_nWrapperHandle.store(lk_create_device());
+        if (Handle(HANDLE_WRAPPER) == 0)
+            SetHandle(HANDLE_WRAPPER, lk_create_device());
         SetStatus(STATUS_BUSY);
         std::string login =
             SessionRules::LoginObject(ip.toStdString(), user.toStdString(), password.toStdString(),
                                       Edition().LoginOemType().toStdString(), m_searchRsp.webPort);
         WrapperLoginParam param{};
-        param.deviceHandle = m_nWrapperHandle.load();
+        param.deviceHandle = Handle(HANDLE_WRAPPER);
         param.json = login.c_str();
         param.resultCallback = &DeviceInfo::LoginResultCallback;
         param.noopCallback = &LoginNoopCallback;
         param.user = this;
-        m_bConnected.store(true);
+        SetConnected(true);
         result = lk_device_login_ex(&param); // copies the text
         Wipe(login);
         if (result != 0)
@@ -154,14 +154,14 @@ int DeviceInfo::Connect()
 
 void DeviceInfo::StopConnHandle(bool onvifLibrary)
 {
-    int handle = m_nConnHandle.exchange(0);
+    int handle = TakeHandle(HANDLE_CONNECTION);
     if (handle == 0)
         return;
     if (onvifLibrary)
         LKOnvifConnectionStop(&handle);
     else
         ZOVadConnectionStop(&handle);
-    m_bConnected.store(false);
+    SetConnected(false);
 }
 
 void DeviceInfo::Disconnect(int line)
@@ -173,23 +173,19 @@ void DeviceInfo::Disconnect(int line)
         StopConnHandle(plan.onvifLibrary);
     if (plan.wrapperLogout)
     {
-        const int handle = m_nWrapperHandle.exchange(0);
+        const int handle = TakeHandle(HANDLE_WRAPPER);
         if (handle != 0)
         {
             lk_device_logout(handle);
             lk_destroy_device(handle);
             WebLogout();
         }
-        m_bConnected.store(false);
+        SetConnected(false);
     }
-    WipeWebSession();
+    // The web session ends with the session; its secrets do not outlive it.
+    Wipe(m_web.cookie);
+    Wipe(m_web.csrfToken);
     ReleaseSession();
-}
-
-void DeviceInfo::WipeWebSession()
-{
-    Wipe(m_strCookie);
-    Wipe(m_strCsrfToken);
 }
 
 void DeviceInfo::OnConnectStatus(int code, void* user)
@@ -213,7 +209,7 @@ void DeviceInfo::OnAlarm(unsigned short code, int value1, int value2, void* user
 const char* DeviceInfo::LoginResultCallback(const char* json, void* user)
 {
     auto* device = static_cast<DeviceInfo*>(user);
-    if (json != nullptr && device != nullptr && device->m_nWrapperHandle.load() != 0)
+    if (json != nullptr && device != nullptr && device->Handle(HANDLE_WRAPPER) != 0)
         device->OnLoginResult(json);
     return json;
 }
@@ -221,12 +217,12 @@ const char* DeviceInfo::LoginResultCallback(const char* json, void* user)
 void DeviceInfo::OnLoginResult(const char* json)
 {
     // The reply holds the session cookie and token: it is read here and never traced.
-    LoginReply reply = SessionRules::ReadLoginReply(json, m_nStatus[0].load() == STATUS_BUSY);
+    LoginReply reply = SessionRules::ReadLoginReply(json, Status(0) == STATUS_BUSY);
     if (reply.clearConnected)
-        m_bConnected.store(false);
+        SetConnected(false);
     if (reply.code == CONNECT_LOGGED_IN)
     {
-        reply.session.deviceType = lk_get_device_type(m_nWrapperHandle.load());
+        reply.session.deviceType = lk_get_device_type(Handle(HANDLE_WRAPPER));
         PostEvent(this, new QConnectEvent(EVENT_CONNECT_STATUS, reply.code, reply.session));
     }
     else if (reply.code != 0)
@@ -243,7 +239,7 @@ bool DeviceInfo::WebLogout()
         return false;
     // Without a cookie no web session was opened (a login that failed): nothing to end, and
     // the GUI thread, where the failure tail closes, does not wait for a request.
-    if (m_strCookie.empty())
+    if (m_web.cookie.empty())
         return false;
     DeviceWebTarget target = WebTarget();
     const bool ok = DeviceHttp::Post(target, "/API/Web/Logout", std::string(), ReplyCheck::Status).Posted();
@@ -256,8 +252,8 @@ DeviceWebTarget DeviceInfo::WebTarget() const
     DeviceWebTarget target;
     target.ip = GetIp().toStdString();
     target.webPort = m_searchRsp.webPort;
-    target.https = m_bHttps;
-    target.cookie = m_strCookie;
-    target.csrfToken = m_strCsrfToken;
+    target.https = m_web.https;
+    target.cookie = m_web.cookie;
+    target.csrfToken = m_web.csrfToken;
     return target;
 }

@@ -16,7 +16,7 @@ template <int Status> void FailQueued(void* arg)
         return;
     device->SetStatus(Status);
     device->Disconnect(__LINE__);
-    device->m_bConnected.store(false); // also after an activation start, which holds no session
+    device->SetConnected(false); // also after an activation start, which holds no session
     device->HandBack(true);
 }
 } // namespace

@@ -119,7 +119,7 @@ Round RunRound(SessionFleet& fleet, int count, int protocol)
     round.done = page.m_done.load();
     for (DeviceInfo* d : devices)
     {
-        round.loggedIn += d->m_nStatus[0].load() == 0 ? 1 : 0;
+        round.loggedIn += d->Status(0) == 0 ? 1 : 0;
         d->Retire();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -171,7 +171,7 @@ double InPlaceStall(SessionFleet& fleet, size_t sim, int delayMs)
     const double stall = meter.stopMs();
     DeviceInfo::SetStatusHook(nullptr);
     std::printf("in-place version query, reply after %d ms: status %d, longest GUI stall %.0f ms\n", delayMs,
-                d->m_nStatus[0].load(), stall);
+                d->Status(0), stall);
     fleet.sim(sim)->update([](SimDeviceState& st) { st.faults.delayMs = 0; });
     d->Retire();
     return stall;

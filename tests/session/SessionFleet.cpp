@@ -96,8 +96,8 @@ DeviceInfo* SessionFleet::makeDevice(size_t i, bool onvif) const
     device->m_searchRsp.netMode = state.netMode;
     device->m_searchRsp.firstLogin = state.activated ? 0 : 1;
     device->m_bOnvifDevice = onvif;
-    device->m_strUser = QString::fromStdString(state.user);
-    device->m_strPassword = QString::fromStdString(state.password);
+    device->m_loginArgs.strUser = QString::fromStdString(state.user);
+    device->m_loginArgs.strPassword = QString::fromStdString(state.password);
     return device;
 }
 

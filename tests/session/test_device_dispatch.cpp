@@ -42,7 +42,7 @@ std::vector<StatusRecord> g_statuses;
 void RecordStatus(DeviceInfo* device, int status)
 {
     std::lock_guard<std::mutex> lock(g_statusMutex);
-    g_statuses.push_back({device, status, device->m_nConnHandle.load(), device->m_nWrapperHandle.load()});
+    g_statuses.push_back({device, status, device->Handle(HANDLE_CONNECTION), device->Handle(HANDLE_WRAPPER)});
 }
 
 std::vector<StatusRecord> StatusesOf(DeviceInfo* device)
@@ -296,7 +296,7 @@ void TestDeviceDispatch::sessionByTransport()
 
     // The version match logs in, asks nothing and closes: a session start and its close.
     QVERIFY(runEntry(d, &DeviceInfo::TaskMatchVersion));
-    QCOMPARE(d->m_nStatus[0].load(), int(STATUS_LOGGED_IN));
+    QCOMPARE(d->Status(0), int(STATUS_LOGGED_IN));
 
     // The session went through the expected library, and no other.
     const std::map<QString, std::string> logins = {{"zovad", "login user=admin ok"},
@@ -322,10 +322,10 @@ void TestDeviceDispatch::sessionByTransport()
     }
     QCOMPARE(connHandle != 0, side != "http");
     QCOMPARE(wrapperHandle != 0, side == "http");
-    QCOMPARE(d->m_nConnHandle.load(), 0);
-    QCOMPARE(d->m_nWrapperHandle.load(), 0);
-    QVERIFY(!d->m_bConnected.load());
-    QVERIFY(d->m_strCookie.empty() && d->m_strCsrfToken.empty());
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);
+    QCOMPARE(d->Handle(HANDLE_WRAPPER), 0);
+    QVERIFY(!d->IsConnected());
+    QVERIFY(d->Web().cookie.empty() && d->Web().csrfToken.empty());
     if (side == "zovad")
     {
         VersionRecord record{};
@@ -446,7 +446,7 @@ void TestDeviceDispatch::everyOperationRow()
     else
         sim = operation == OP_ACTIVATE ? kNotActivatedA : kNotActivatedB;
     DeviceInfo* d = device(sim, onvif);
-    d->m_identity.size = sizeof(d->m_identity);
+    d->m_identityArgs.identity.size = sizeof(d->m_identityArgs.identity);
 
     // The body pool's only worker waits behind the gate with a normal-priority mark queued
     // after it: a high-priority body overtakes the mark, a normal one follows it.
@@ -462,7 +462,7 @@ void TestDeviceDispatch::everyOperationRow()
     else
     {
         // Set by the dispatch itself: a session is started for it as the handler would.
-        d->m_nOperation = operation;
+        d->SetOperation(operation);
         QVERIFY(d->Connect() != 0);
     }
     // The first hand-back (from the login event, or from the entry without a session).
@@ -541,9 +541,9 @@ void TestDeviceDispatch::everyOperationRow()
         const QList<int> statuses = StatusList(d);
         QVERIFY2(statuses.contains(preStatus), qPrintable(QString("statuses %1").arg(statuses.size())));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(d->m_nStatus[0].load(), finalStatus, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(!d->m_bConnected.load(), 5000);
-    QCOMPARE(d->m_nConnHandle.load(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(d->Status(0), finalStatus, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!d->IsConnected(), 5000);
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);
 
     // What the in-place operations really did to the device.
     const SimDeviceState state = m_fleet.sim(sim)->snapshot();
@@ -560,7 +560,7 @@ void TestDeviceDispatch::everyOperationRow()
         QVERIFY(ContainsLine(m_fleet.sideLog(sim, "zovad"), "set 524 ok"));
         break;
     case OP_QUERY_VERSION:
-        QCOMPARE(d->m_strDevVersion, QString::fromStdString(state.softwareVersion));
+        QCOMPARE(d->ReadBack().version.strDevVersion, QString::fromStdString(state.softwareVersion));
         break;
     case OP_ONVIF_QUERY_NETWORK:
         QCOMPARE(d->GetNetMask(), QString::fromStdString(state.netmask));
@@ -574,18 +574,18 @@ void TestDeviceDispatch::everyOperationRow()
 void TestDeviceDispatch::resetEntriesActOnlyForTheirMode()
 {
     DeviceInfo* groups = device(nextSim());
-    groups->SetResetRange(true, false, false, false, false, false, false, false, false, false, false);
+    groups->SetResetRange(ResetGroups().set(RESET_GROUP_DISPLAY));
     DeviceInfo::TaskFactoryResetByType(groups); // not its mode: nothing happens
     DeviceInfo* byType = device(nextSim());
     byType->SetCustomFactoryValue(1);
     DeviceInfo::TaskFactoryReset(byType);
     QTest::qWait(200);
-    QCOMPARE(groups->m_nOperation.load(), int(OP_NONE));
-    QCOMPARE(byType->m_nOperation.load(), int(OP_NONE));
+    QCOMPARE(groups->Operation(), int(OP_NONE));
+    QCOMPARE(byType->Operation(), int(OP_NONE));
     QCOMPARE(m_log.count(groups) + m_log.count(byType), 0);
 
     QVERIFY(runEntry(byType, &DeviceInfo::TaskFactoryResetByType));
-    QCOMPARE(byType->m_nOperation.load(), int(OP_FACTORY_RESET));
+    QCOMPARE(byType->Operation(), int(OP_FACTORY_RESET));
     // Told once without done after the login, once with done by the (placeholder) body.
     QTRY_COMPARE(m_log.count(byType), 2 * PAGE_MODE_COUNT);
     QVERIFY(m_log.of(byType).back().done);
@@ -596,10 +596,10 @@ void TestDeviceDispatch::alreadyActivatedDeviceIsNotHandedBack()
     const size_t sim = nextSim();
     DeviceInfo* d = device(sim);
     DeviceInfo::QueueTask(&DeviceInfo::TaskActivate, d, false, m_entryPool.get());
-    QTRY_COMPARE(d->m_nStatus[0].load(), 26);
+    QTRY_COMPARE(d->Status(0), 26);
     QTest::qWait(200);
     QCOMPARE(m_log.count(d), 0);
-    QVERIFY(!d->m_bConnected.load());
+    QVERIFY(!d->IsConnected());
     QVERIFY(m_fleet.sideLog(sim, "zovad").empty());
 }
 
@@ -660,7 +660,7 @@ void TestDeviceDispatch::eventCodes()
     QFETCH(QList<int>, pages);
     QFETCH(QList<bool>, done);
     DeviceInfo* d = device(nextSim());
-    d->m_nOperation = operation;
+    d->SetOperation(operation);
     const auto eventType = static_cast<QEvent::Type>(type);
     if (type == 1022 || type == 1023 || type == 1027)
         DeviceInfo::PostEvent(d, new QMultiEvent(eventType, code));
@@ -671,8 +671,8 @@ void TestDeviceDispatch::eventCodes()
     QTest::qWait(50);
     QTRY_COMPARE_WITH_TIMEOUT(m_log.count(d), int(pages.size()), 3000);
     QTest::qWait(50);
-    QCOMPARE(d->m_nStatus[0].load(), status);
-    QCOMPARE(d->m_nStatus[slot].load(), status);
+    QCOMPARE(d->Status(0), status);
+    QCOMPARE(d->Status(slot), status);
     QList<int> told;
     QList<bool> doneFlags;
     for (const HandBackRecord& r : m_log.of(d))
@@ -685,7 +685,7 @@ void TestDeviceDispatch::eventCodes()
     QCOMPARE(told, pages);
     QCOMPARE(doneFlags, done);
     if (code == 394)
-        QCOMPARE((type == 1024 ? d->m_nAutoProgress : d->m_nProgress).load(), value);
+        QCOMPARE(type == 1024 ? d->AutoProgress() : d->Progress(), value);
 }
 
 void TestDeviceDispatch::automaticUpgradeResetAfterFailure()
@@ -693,12 +693,12 @@ void TestDeviceDispatch::automaticUpgradeResetAfterFailure()
     // A failed automatic upgrade resets the device: operation 29 logs in again, shows 38 and
     // queues the reset body.
     DeviceInfo* d = device(nextSim());
-    d->m_nOperation = OP_AUTO_UPGRADE;
-    d->m_nReconnectCount = 2;
+    d->SetOperation(OP_AUTO_UPGRADE);
+    d->SetCounter(COUNTER_RECONNECT, 2);
     DeviceInfo::PostEvent(d, new QUpgradeEvent(EVENT_AUTO_UPGRADE_STATUS, UPGRADE_FAILED));
     QTRY_VERIFY_WITH_TIMEOUT(m_log.doneCount(d) >= PAGE_MODE_COUNT, 20000);
-    QCOMPARE(d->m_nOperation.load(), int(OP_RESET_AFTER_UPGRADE));
-    QCOMPARE(d->m_nReconnectCount.load(), 0);
+    QCOMPARE(d->Operation(), int(OP_RESET_AFTER_UPGRADE));
+    QCOMPARE(d->Counter(COUNTER_RECONNECT), 0);
     const QList<int> statuses = StatusList(d);
     QCOMPARE(statuses.mid(0, 4), (QList<int>{7, 0, 38, 6}));
     const std::vector<HandBackRecord> records = m_log.of(d);
@@ -709,12 +709,12 @@ void TestDeviceDispatch::automaticUpgradeResetAfterFailure()
     // starts the upgrade with fresh counters.
     LKAppSetting::Instance()->m_strDefaultPwd2 = "Second1";
     DeviceInfo* a = device(nextSim());
-    a->m_nOperation = OP_AUTO_ACTIVATE;
-    a->m_nReconnectCount = 3;
+    a->SetOperation(OP_AUTO_ACTIVATE);
+    a->SetCounter(COUNTER_RECONNECT, 3);
     DeviceInfo::PostEvent(a, new QMultiEvent(EVENT_AUTO_ACTIVATE_RESULT, WRAPPER_SUCCESS));
     QTRY_VERIFY_WITH_TIMEOUT(m_log.count(a) > 0, 20000);
-    QCOMPARE(a->m_strPassword, QString("Second1"));
-    QCOMPARE(a->m_nOperation.load(), int(OP_AUTO_UPGRADE));
+    QCOMPARE(a->m_loginArgs.strPassword, QString("Second1"));
+    QCOMPARE(a->Operation(), int(OP_AUTO_UPGRADE));
     // The device still has its own password, so the login fails: status 1 and done.
     QTRY_COMPARE_WITH_TIMEOUT(m_log.doneCount(a), PAGE_MODE_COUNT, 20000);
     QCOMPARE(StatusList(a).mid(0, 2), (QList<int>{57, 1}));
@@ -727,15 +727,15 @@ void TestDeviceDispatch::automaticUpgradeFourDrops()
     m_fleet.sim(sim)->update([](SimDeviceState& s) { s.zovad = false; });
     QTest::qWait(100);
     DeviceInfo* d = device(sim);
-    d->m_nReconnectCount = 7; // the entry clears it
+    d->SetCounter(COUNTER_RECONNECT, 7); // the entry clears it
     QVERIFY(runEntry(d, &DeviceInfo::TaskAutoUpgrade));
     QTest::qWait(100);
     QCOMPARE(StatusList(d), (QList<int>{3, 15, 3, 15, 3, 15, 3}));
     QCOMPARE(m_log.count(d), PAGE_MODE_COUNT); // one hand-back round, with done
     QCOMPARE(m_log.doneCount(d), PAGE_MODE_COUNT);
-    QCOMPARE(d->m_nReconnectCount.load(), 4);
-    QVERIFY(!d->m_bConnected.load());
-    QCOMPARE(d->m_nConnHandle.load(), 0);
+    QCOMPARE(d->Counter(COUNTER_RECONNECT), 4);
+    QVERIFY(!d->IsConnected());
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);
 }
 
 void TestDeviceDispatch::failedStartEndsWithStatusOne()
@@ -745,12 +745,12 @@ void TestDeviceDispatch::failedStartEndsWithStatusOne()
     setPath(0, PROTOCOL_WEB_API);
     const size_t sim = nextSim();
     DeviceInfo* d = device(sim);
-    d->m_nWrapperHandle = 0x7ffffff0;
+    d->SetHandle(HANDLE_WRAPPER, 0x7ffffff0);
     QVERIFY(runEntry(d, &DeviceInfo::TaskRestoreDefaults));
-    QCOMPARE(d->m_nStatus[0].load(), int(STATUS_LOGIN_FAILED));
+    QCOMPARE(d->Status(0), int(STATUS_LOGIN_FAILED));
     QCOMPARE(m_log.doneCount(d), PAGE_MODE_COUNT);
-    QVERIFY(!d->m_bConnected.load());
-    QCOMPARE(d->m_nWrapperHandle.load(), 0);
+    QVERIFY(!d->IsConnected());
+    QCOMPARE(d->Handle(HANDLE_WRAPPER), 0);
     QVERIFY(m_fleet.sideLog(sim, "http").empty());
 }
 
@@ -771,41 +771,41 @@ void TestDeviceDispatch::httpWebPortOutOfRange()
     d->m_searchRsp.webPort = port;
     QVERIFY(runEntry(d, &DeviceInfo::TaskMatchVersion));
     QCOMPARE(StatusList(d), (QList<int>{STATUS_LOGIN_DATA_MISSING}));
-    QCOMPARE(d->m_nWrapperHandle.load(), 0); // no device handle was made
+    QCOMPARE(d->Handle(HANDLE_WRAPPER), 0); // no device handle was made
     QVERIFY(m_fleet.sideLog(sim, "http").empty());
-    QVERIFY(!d->m_bConnected.load());
+    QVERIFY(!d->IsConnected());
 }
 
 void TestDeviceDispatch::loginReplyCloseWhileNotBusy()
 {
     DeviceInfo* d = device(nextSim());
-    d->m_nWrapperHandle = 0x7ffffff1; // a login runs
-    d->m_bConnected = true;
+    d->SetHandle(HANDLE_WRAPPER, 0x7ffffff1); // a login runs
+    d->SetConnected(true);
     d->SetStatus(5);
     QCOMPARE(DeviceInfo::LoginResultCallback(R"({"status":"close"})", d), R"({"status":"close"})");
     QTest::qWait(50);
-    QCOMPARE(d->m_nStatus[0].load(), 5);
-    QVERIFY(d->m_bConnected.load());
+    QCOMPARE(d->Status(0), 5);
+    QVERIFY(d->IsConnected());
     QCOMPARE(m_log.count(d), 0);
-    d->m_nWrapperHandle = 0;
+    d->SetHandle(HANDLE_WRAPPER, 0);
 }
 
 void TestDeviceDispatch::loginReplyNotJson()
 {
     DeviceInfo* d = device(nextSim());
-    d->m_nWrapperHandle = 0x7ffffff2;
-    d->m_bConnected = true;
+    d->SetHandle(HANDLE_WRAPPER, 0x7ffffff2);
+    d->SetConnected(true);
     d->SetStatus(STATUS_BUSY);
     DeviceInfo::LoginResultCallback("<html>busy</html>", d);
-    QVERIFY(!d->m_bConnected.load());
+    QVERIFY(!d->IsConnected());
     QTRY_COMPARE(m_log.doneCount(d), PAGE_MODE_COUNT);
-    QCOMPARE(d->m_nStatus[0].load(), int(STATUS_LOGIN_FAILED));
+    QCOMPARE(d->Status(0), int(STATUS_LOGIN_FAILED));
 
     // A reply without a running login (handle 0) is not read at all.
     DeviceInfo* idle = device(nextSim());
-    idle->m_bConnected = true;
+    idle->SetConnected(true);
     DeviceInfo::LoginResultCallback("<html>", idle);
-    QVERIFY(idle->m_bConnected.load());
+    QVERIFY(idle->IsConnected());
 }
 
 void TestDeviceDispatch::disconnectTwice()
@@ -813,21 +813,21 @@ void TestDeviceDispatch::disconnectTwice()
     // A real session on the private protocol, closed twice.
     DeviceInfo* d = device(nextSim());
     QVERIFY(runEntry(d, &DeviceInfo::TaskMatchVersion));
-    QCOMPARE(d->m_nConnHandle.load(), 0);
-    d->m_bConnected = true; // what a second close must leave alone on this path
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);
+    d->SetConnected(true); // what a second close must leave alone on this path
     d->Disconnect(__LINE__);
-    QVERIFY(d->m_bConnected.load());
-    QCOMPARE(d->m_nConnHandle.load(), 0);
+    QVERIFY(d->IsConnected());
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);
 
     // On the HTTP path the second close clears the flag again, and nothing else.
     setPath(0, PROTOCOL_WEB_API);
     DeviceInfo* h = device(nextSim());
     QVERIFY(runEntry(h, &DeviceInfo::TaskMatchVersion));
-    QCOMPARE(h->m_nWrapperHandle.load(), 0);
-    h->m_bConnected = true;
+    QCOMPARE(h->Handle(HANDLE_WRAPPER), 0);
+    h->SetConnected(true);
     h->Disconnect(__LINE__);
-    QVERIFY(!h->m_bConnected.load());
-    QCOMPARE(h->m_nWrapperHandle.load(), 0);
+    QVERIFY(!h->IsConnected());
+    QCOMPARE(h->Handle(HANDLE_WRAPPER), 0);
     QCOMPARE(m_log.count(h), PAGE_MODE_COUNT);
 }
 
@@ -862,8 +862,8 @@ void TestDeviceDispatch::webLogoutAndNoSecretInTheTrace()
     m_bodyPool->AddTask(&WorkerGate::Block, &gate, false);
     DeviceInfo::QueueTask(&DeviceInfo::TaskChangePassword, d, false, m_entryPool.get());
     QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) > 0, 20000);
-    const std::string cookie = d->m_strCookie;
-    const std::string token = d->m_strCsrfToken;
+    const std::string cookie = d->Web().cookie;
+    const std::string token = d->Web().csrfToken;
     QVERIFY(!cookie.empty() && !token.empty());
 
     const int before = Count(m_fleet.sideLog(sim, "http"), "/API/Web/Logout -> 200");
@@ -872,23 +872,25 @@ void TestDeviceDispatch::webLogoutAndNoSecretInTheTrace()
 
     gate.release();
     QTRY_COMPARE_WITH_TIMEOUT(m_log.count(d), 2 * PAGE_MODE_COUNT, 20000);
-    QVERIFY(d->m_strCookie.empty() && d->m_strCsrfToken.empty()); // wiped at the close
-    QCOMPARE(d->m_nWrapperHandle.load(), 0);
+    QVERIFY(d->Web().cookie.empty() && d->Web().csrfToken.empty()); // wiped at the close
+    QCOMPARE(d->Handle(HANDLE_WRAPPER), 0);
 
     // Off the HTTP path, and without a web session, nothing is sent.
     const int after = int(m_fleet.sideLog(sim, "http").size());
     QVERIFY(!d->WebLogout()); // no cookie any more
     setPath(0, PROTOCOL_PRIVATE_SDK);
-    d->m_strCookie = "stale";
+    WebSession stale;
+    stale.cookie = "stale";
+    d->SetWebSession(stale);
     QVERIFY(!d->WebLogout());
-    d->m_strCookie.clear();
+    d->SetWebSession(WebSession());
     QCOMPARE(int(m_fleet.sideLog(sim, "http").size()), after);
 
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     std::lock_guard<std::mutex> lock(g_traceMutex);
     QVERIFY(g_trace.filter("logout===").size() >= 1); // the trace did run
-    const QString password = d->m_strPassword;
+    const QString password = d->m_loginArgs.strPassword;
     for (const QString& line : g_trace)
     {
         QVERIFY2(!line.contains(QString::fromStdString(cookie)), qPrintable(line));
