@@ -101,6 +101,11 @@ DeviceInfo* SessionFleet::makeDevice(size_t i, bool onvif) const
     return device;
 }
 
+void SessionFleet::postEvent(size_t i, const std::string& event)
+{
+    m_harness.fleet().postEvent(sim(i), event);
+}
+
 std::vector<std::string> SessionFleet::sideLog(size_t i, const std::string& side) const
 {
     std::vector<std::string> out;

@@ -29,6 +29,8 @@ public:
     // A device object for the i-th simulated device, as its search would fill it; its
     // credentials are the device's own.
     DeviceInfo* makeDevice(size_t i, bool onvif = false) const;
+    // Sends a devsim event to the i-th device ("alarm 113", "close", "drop").
+    void postEvent(size_t i, const std::string& event);
     // The simulated device's requests on one side ("zovad", "onvif", "http", "multidev").
     std::vector<std::string> sideLog(size_t i, const std::string& side) const;
 

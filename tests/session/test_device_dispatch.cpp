@@ -161,6 +161,8 @@ private slots:
     void loginReplyNotJson();
     void disconnectTwice();
     void webLogoutAndNoSecretInTheTrace();
+    void alarmEndsTheOperation();
+    void libraryCodesPassedOn();
 
 private:
     DeviceInfo* device(size_t sim, bool onvif = false);
@@ -897,6 +899,40 @@ void TestDeviceDispatch::webLogoutAndNoSecretInTheTrace()
         QVERIFY2(!line.contains(QString::fromStdString(token)), qPrintable(line));
         QVERIFY2(!line.contains(password), qPrintable(line));
     }
+}
+
+void TestDeviceDispatch::alarmEndsTheOperation()
+{
+    // A private-protocol session held open (its body waits behind the gate) gets an alarm.
+    const size_t sim = nextSim();
+    DeviceInfo* d = device(sim);
+    WorkerGate gate;
+    m_bodyPool->AddTask(&WorkerGate::Block, &gate, false);
+    DeviceInfo::QueueTask(&DeviceInfo::TaskSetStream, d, false, m_entryPool.get());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) == PAGE_MODE_COUNT, 20000);
+    QVERIFY(d->Handle(HANDLE_CONNECTION) != 0);
+    m_fleet.postEvent(sim, "alarm 113");
+    QTRY_VERIFY_WITH_TIMEOUT(StatusList(d).contains(STATUS_ALARM), 10000);
+    QTRY_COMPARE(m_log.doneCount(d), PAGE_MODE_COUNT + 1); // a round with done (and the search page's first)
+    QCOMPARE(d->Handle(HANDLE_CONNECTION), 0);             // the session is closed
+    QVERIFY(!d->IsConnected());
+    gate.release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_log.count(d), 3 * PAGE_MODE_COUNT, 10000);
+}
+
+void TestDeviceDispatch::libraryCodesPassedOn()
+{
+    DeviceInfo* d = device(nextSim());
+    DeviceInfo::OnConnectStatus(110, d); // not a code the session knows
+    DeviceInfo::OnConnectStatus(1, d);
+    DeviceInfo::OnAlarm(114, 0, 0, d);
+    DeviceInfo::OnConnectStatus(104, nullptr); // no device: nothing to post to
+    QTest::qWait(50);
+    QCOMPARE(m_log.count(d), 0);
+    QCOMPARE(d->Status(0), -1);
+    DeviceInfo::OnConnectStatus(104, d);
+    QTRY_COMPARE(m_log.doneCount(d), PAGE_MODE_COUNT);
+    QCOMPARE(d->Status(0), int(STATUS_CONNECTION_LOST));
 }
 
 int main(int argc, char** argv)
