@@ -222,6 +222,13 @@ public:
     static void TaskAutoActivate(void* device);
 
     // The body queued after the login for an operation.
+    //
+    // A queued body is a static void (void* device) run on a worker with the session open. It
+    // picks its path with SessionRules::HttpPath (never the edition itself), talks to the device
+    // (the HTTP path through DeviceHttp with WebTarget()), posts what the tables show in a
+    // QResultEvent, then ends with SetStatus(result), Disconnect(__LINE__) and HandBack(true),
+    // in this order. In-place bodies run on the GUI thread inside the dispatch and only set
+    // their status: the dispatch closes and hands back.
     TaskFunc QueuedBody(int operation) const;
 
     // The pool the dispatch queues bodies on; null (the default) means the process-wide one.

@@ -12,6 +12,7 @@
 #include "core/LKAppSetting.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceOperation.h"
+#include "engine/HttpSettings.h"
 #include "engine/SessionSettings.h"
 #include "engine/WorkThreadPool.h"
 
@@ -144,10 +145,13 @@ double MedianSingle(SessionFleet& fleet, int protocol)
     return ms[ms.size() / 2];
 }
 
-// An in-place operation (the version query) on a device whose reply comes after the time-out.
-double InPlaceStall(SessionFleet& fleet, size_t sim, int delayMs)
+// The stall of the GUI thread while an operation that runs there waits for a device that turns
+// slow once it is logged in: the version query on the private protocol (the library's own
+// request time-out), and on the HTTP path the close after the version match, whose web
+// logout waits for the HTTP client's (shortened) time-out.
+double InPlaceStall(SessionFleet& fleet, size_t sim, int protocol, int delayMs)
 {
-    LKAppSetting::Instance()->m_nCurProtocol = PROTOCOL_PRIVATE_SDK;
+    LKAppSetting::Instance()->m_nCurProtocol = protocol;
     CountingPage page;
     DeviceInfo* d = fleet.makeDevice(sim);
     d->RowState(PAGE_UPGRADE).page = &page;
@@ -157,21 +161,23 @@ double InPlaceStall(SessionFleet& fleet, size_t sim, int delayMs)
     s_fleet = &fleet;
     s_sim = sim;
     s_delay = delayMs;
-    // The device turns slow once the login has succeeded, just before the query is sent.
     DeviceInfo::SetStatusHook(
         [](DeviceInfo*, int status)
         {
             if (status == 0)
                 s_fleet->sim(s_sim)->update([](SimDeviceState& st) { st.faults.delayMs = s_delay; });
         });
+    const bool http = protocol == PROTOCOL_WEB_API;
     StallMeter meter;
     meter.start();
-    DeviceInfo::QueueTask(&DeviceInfo::TaskQueryVersion, d, false);
+    DeviceInfo::QueueTask(http ? &DeviceInfo::TaskMatchVersion : &DeviceInfo::TaskQueryVersion, d, false);
     WaitFor([&] { return page.m_done.load() > 0; }, 60000);
     const double stall = meter.stopMs();
     DeviceInfo::SetStatusHook(nullptr);
-    std::printf("in-place version query, reply after %d ms: status %d, longest GUI stall %.0f ms\n", delayMs,
-                d->Status(0), stall);
+    std::printf("%s, device answers after %d ms: status %d, longest GUI stall %.0f ms\n",
+                http ? "HTTP path, close after the version match (web logout on the GUI thread)"
+                     : "private protocol, in-place version query",
+                delayMs, d->Status(0), stall);
     fleet.sim(sim)->update([](SimDeviceState& st) { st.faults.delayMs = 0; });
     d->Retire();
     return stall;
@@ -187,7 +193,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
     SessionFleet fleet;
     std::string error;
-    if (!fleet.start("127.14.0.1", count + 1, error))
+    if (!fleet.start("127.14.0.1", count + 2, error))
     {
         std::fprintf(stderr, "devsim: %s\n", error.c_str());
         return 1;
@@ -202,7 +208,13 @@ int main(int argc, char** argv)
         const Round all = RunRound(fleet, count, protocol);
         Report(protocol == PROTOCOL_WEB_API ? "HTTP path" : "private protocol", one, all, count, workers);
     }
-    InPlaceStall(fleet, size_t(count), 6000);
+    InPlaceStall(fleet, size_t(count), PROTOCOL_PRIVATE_SDK, 6000);
+    // The HTTP client's time-outs, shortened as a test would.
+    HttpSettings http = HttpSettings::Current();
+    http.connectTimeoutMs = 500;
+    http.totalTimeoutMs = 1000;
+    HttpSettings::SetCurrent(http);
+    InPlaceStall(fleet, size_t(count) + 1, PROTOCOL_WEB_API, 3000);
 
     WorkThreadPool::Instance()->Stop();
     fleet.stop();
