@@ -340,3 +340,6 @@ private:
     // Set while a started session holds a use of the object (until Disconnect).
     std::atomic<bool> m_bSessionHeld{false};
 };
+
+// Second callback of the multi-device login; the session needs nothing from it.
+void LoginNoopCallback(int value1, intptr_t value2, void* user);
