@@ -95,6 +95,11 @@ private:
             {3, {1}},  {2, {8}},  {4, {9, 21}},   {6, {11}},  {7, {20, 42}},
             {1, {24}}, {8, {28}}, {11, {43, 44}}, {15, {53}},
         };
+        // The login-mode byte of a private-protocol session start.
+        const ValueRule loginModes[] = {
+            {1, {24}}, {2, {8}},      {3, {1}},  {4, {9, 21}}, {5, {25}},
+            {6, {11}}, {7, {20, 42}}, {8, {28}}, {15, {53}},
+        };
         const ValueRule filterShifts[] = {
             {EditionTraits::SHIFT_FROM_2, {34, 53}},
             {EditionTraits::SHIFT_MAPPED, {42}},
@@ -113,6 +118,9 @@ private:
         for (const ValueRule& rule : searchKinds)
             for (int edition : rule.editions)
                 table.rows[edition].m_nSearchKind = static_cast<uint8_t>(rule.value);
+        for (const ValueRule& rule : loginModes)
+            for (int edition : rule.editions)
+                table.rows[edition].m_nLoginMode = static_cast<uint8_t>(rule.value);
         for (const ValueRule& rule : filterShifts)
             for (int edition : rule.editions)
                 table.rows[edition].m_eFilterShift = EditionTraits::FilterShift(rule.value);

@@ -24,6 +24,8 @@ public:
     bool UsesHttpAlways() const { return m_bHttpAlways; }
     // The HTTP JSON path serves a device under the current protocol (a DeviceProtocol value).
     bool UsesHttpPath(int protocol) const;
+    // Login-mode byte of a private-protocol session start (0 for most editions).
+    uint8_t PrivateLoginMode() const { return m_nLoginMode; }
 
     // ---- LAN search
     // The JSON search runs also under the private protocol.
@@ -92,6 +94,7 @@ private:
     bool m_bSearchJsonAlways = false;
     bool m_bSearchProtoChoice = false;
     uint8_t m_nSearchKind = 0;
+    uint8_t m_nLoginMode = 0;
     const char* m_pszOemCodes = nullptr; // comma-separated, a build setting
     bool m_bSearchOem = false;
     bool m_bLoginOem = false;

@@ -4,7 +4,6 @@
 #include "engine/DeviceHttp.h"
 #include "engine/DeviceInfo.h"
 #include "engine/DeviceStatus.h"
-#include "engine/EditionStopgap.h"
 #include "engine/EngineEvents.h"
 #include "engine/SecretWipe.h"
 #include "engine/SessionRules.h"
@@ -108,7 +107,7 @@ int DeviceInfo::Connect()
         param.user = this;
         param.alarmCallback = &DeviceInfo::OnAlarm;
         param.statusCallback = &DeviceInfo::OnConnectStatus;
-        param.loginMode = EditionStopgap::PrivateLoginMode(EditionTraits::CurrentCode());
+        param.loginMode = EditionTraits::Current().PrivateLoginMode();
         HoldSession();
         SetConnected(true);
         result = ZOVadConnectionStartEx(&param);

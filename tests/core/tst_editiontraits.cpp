@@ -1,6 +1,7 @@
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
 
+#include <QMap>
 #include <QTest>
 
 #include <algorithm>
@@ -19,11 +20,12 @@ QVariantList Answers(const EditionTraits& t)
     QVariantList a;
     a << t.UsesHttpAlways() << t.UsesHttpPath(PROTOCOL_WEB_API) << t.UsesHttpPath(PROTOCOL_PRIVATE_SDK)
       << t.SearchJsonAlways() << t.HasSearchProtoChoice() << t.SearchUsesJson(0, 0) << t.SearchUsesJson(1, 1)
-      << int(t.SearchKind()) << t.SearchOemCodes() << t.LoginOemType() << t.RangeSearchOemType()
-      << t.HasProtocolCombo() << t.ProtocolComboFollowsLanguage() << t.HasAutoRefresh() << t.HasHoverTab()
-      << t.OpensAtNormalSize() << t.FiltersByMediaPort() << t.FiltersByChannelCount() << t.HasHttpsColumn()
-      << t.StretchesLastColumn() << t.StyledHeaderCheckBox() << t.NamesSingleChannelByMaker()
-      << t.ImportNeedsOneName() << t.EncodesNamesLatin1();
+      << int(t.SearchKind()) << int(t.PrivateLoginMode()) << t.SearchOemCodes() << t.LoginOemType()
+      << t.RangeSearchOemType() << t.HasProtocolCombo() << t.ProtocolComboFollowsLanguage()
+      << t.HasAutoRefresh() << t.HasHoverTab() << t.OpensAtNormalSize() << t.FiltersByMediaPort()
+      << t.FiltersByChannelCount() << t.HasHttpsColumn() << t.StretchesLastColumn()
+      << t.StyledHeaderCheckBox() << t.NamesSingleChannelByMaker() << t.ImportNeedsOneName()
+      << t.EncodesNamesLatin1();
     for (int kind = 0; kind <= 9; ++kind)
         a << t.FilterKeyColumn(kind);
     return a;
@@ -39,6 +41,8 @@ private slots:
     void transport();
     void searchPath_data() { Codes(); }
     void searchPath();
+    void privateLoginMode_data() { Codes(); }
+    void privateLoginMode();
     void oemCodes_data() { Codes(); }
     void oemCodes();
     void filterKeyColumn_data() { Codes(); }
@@ -84,6 +88,15 @@ void TestEditionTraits::searchPath()
         }
     }
     QCOMPARE(t.HasSearchProtoChoice(), code == 42);
+}
+
+void TestEditionTraits::privateLoginMode()
+{
+    QFETCH(int, code);
+    // The session start record's login-mode byte, as the record's description lists it.
+    static const QMap<int, int> modes = {{24, 1}, {8, 2},  {1, 3},  {9, 4},  {21, 4}, {25, 5},
+                                         {11, 6}, {20, 7}, {42, 7}, {28, 8}, {53, 15}};
+    QCOMPARE(int(EditionTraits::Of(code).PrivateLoginMode()), modes.value(code, 0));
 }
 
 void TestEditionTraits::oemCodes()

@@ -46,8 +46,10 @@ bool SessionFleet::start(const std::string& baseIp, int count, std::string& erro
     setenv("MULTIDEV_PORT", multidevPort.c_str(), 1);
     setenv("MULTIDEV_SEARCH_IFACES", "none", 1);
     setenv("MULTIDEV_SEARCH_TARGETS", "127.255.255.255", 1);
-    setenv("DEVSIM_LOGIN_ITER", "1000", 1);
-    setenv("DEVSIM_ZOVAD_ITER", "1000", 1);
+    // The libraries refuse a key-derivation count below their floor of 10,000: the cheapest
+    // count a device may announce.
+    setenv("DEVSIM_LOGIN_ITER", "10000", 1);
+    setenv("DEVSIM_ZOVAD_ITER", "10000", 1);
     setenv("ZOVAD_INTERFACES", "lo", 1);
     SimFleetOptions options;
     options.count = count;

@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -67,10 +68,19 @@ QList<int> StatusList(DeviceInfo* device)
 
 // Holds the dispatch pool's only worker until released, so that what the dispatch queues
 // meanwhile shows its priority in the order it runs.
+// A check that fails returns before the release: the gate then opens when it goes out of
+// scope and waits until the worker has left it, so no worker stays blocked or wakes on a
+// destroyed gate.
 class WorkerGate
 {
 public:
     static void Block(void* arg) { static_cast<WorkerGate*>(arg)->wait(); }
+    ~WorkerGate()
+    {
+        release();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait_for(lock, std::chrono::seconds(30), [this] { return m_nWaiting == 0; });
+    }
     void release()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,11 +92,15 @@ private:
     void wait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cond.wait(lock, [this] { return m_open; });
+        ++m_nWaiting;
+        m_cond.wait_for(lock, std::chrono::seconds(60), [this] { return m_open; });
+        --m_nWaiting;
+        m_cond.notify_all();
     }
     std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_open = false;
+    int m_nWaiting = 0;
 };
 
 struct MarkArg

@@ -49,7 +49,7 @@ struct Login
         p.user = &replies;
         return lk_device_login_ex(&p);
     }
-    Json::Value wait(int ms = 8000)
+    Json::Value wait(int ms = 15000)
     {
         replies.waitFor([&] { return replies.texts() > 0; }, ms);
         const auto all = replies.parsed();
@@ -116,7 +116,9 @@ private:
 
 void TestMultidevLogin::initTestCase()
 {
-    setenv("MULTIDEV_HTTP_TIMEOUT_MS", "1500", 1);
+    // Short enough that the silent devices end quickly, long enough for two key derivations at
+    // the iteration floor on a loaded sanitizer build.
+    setenv("MULTIDEV_HTTP_TIMEOUT_MS", "4000", 1);
     QVERIFY(std::getenv("XDG_CONFIG_HOME"));
     QDir().mkpath(QString::fromStdString(TrustFolder()));
     QFile::remove(QString::fromStdString(TrustFolder() + "/devsim-ca.pem"));
@@ -208,7 +210,7 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
             s.faults.malformedReply = f == "malformed_reply";
             s.faults.wrongKinds = f == "wrong_kinds";
             s.faults.dropMidReply = f == "drop_mid_reply";
-            s.faults.delayMs = f == "delay_ms" ? 2500 : 0;
+            s.faults.delayMs = f == "delay_ms" ? 6000 : 0; // beyond the 4 s time-out
             s.activated = f != "activated";
             s.http = f != "http";
         });
@@ -219,8 +221,8 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
     QElapsedTimer t;
     t.start();
     QCOMPARE(l.start(LoginJson(ip(size_t(device)), 80, "Admin1234")), 0);
-    QCOMPARE(l.wait(6000)["status"].asString(), std::string("close"));
-    QVERIFY(t.elapsed() < 5000);
+    QCOMPARE(l.wait(15000)["status"].asString(), std::string("close"));
+    QVERIFY(t.elapsed() < 7000);
     QThread::msleep(100);
     QCOMPARE(l.replies.texts(), size_t(1));
 }

@@ -800,7 +800,8 @@ private slots:
         QElapsedTimer t;
         t.start();
         long releases = 0;
-        while (t.elapsed() < 2000)
+        // Two seconds at least, longer on a loaded machine until both sides met often enough.
+        while (t.elapsed() < 2000 || ((starts <= 100 || releases <= 50) && t.elapsed() < 30000))
         {
             LKOnvifRelease();
             ++releases;

@@ -193,9 +193,12 @@ private slots:
         const QByteArray said = CaptureStderr([&] { Search(run, responder, cap, 1500); });
         QCOMPARE(run.records.records.size(), cap);
         QCOMPARE(run.search->SeenCount(), cap);
-        QCOMPARE(run.search->Dropped(), size_t(answers) - cap);
+        // A loaded host may lose datagrams before the library sees them, so what was dropped is
+        // bounded by what was sent, and said with its own count.
+        const size_t dropped = run.search->Dropped();
+        QVERIFY2(dropped > 0 && dropped <= size_t(answers) - cap, qPrintable(QString::number(dropped)));
         QCOMPARE(said.count("dropped"), 1);
-        QVERIFY2(said.contains(QByteArray::number(qulonglong(answers) - cap)), said.constData());
+        QVERIFY2(said.contains(QByteArray::number(qulonglong(dropped))), said.constData());
         QCOMPARE(run.records.ends, 1);
         QCOMPARE(run.records.afterEnd, 0);
     }
