@@ -585,7 +585,8 @@ private slots:
         QVERIFY(h);
         RemoteTestParam p{303, 0, 0, nullptr, nullptr, 0};
         QCOMPARE(ZOVadRemoteTest(h, &p), 1);
-        QCOMPARE(QString::fromStdString(m_sim.device(0)->op("reboots")), QString("1"));
+        // The device counts the reboot when it acts on the request, which may come after the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(m_sim.device(0)->op("reboots")), QString("1"), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(m_status.snapshot().size() >= 2, 5000);
         QCOMPARE(m_status.snapshot()[1], 104);
         ZOVadConnectionStop(&h);
