@@ -118,6 +118,15 @@ void TitleBarFrame::CreateWidgets()
     m_pBtnAbout = NewButton(traits.buttonVariant ? "aboutbtn" : "aboutbutton");
     if (traits.buttonVariant)
     {
+        // Here the About button carries a caption and no picture: as wide as the caption.
+        m_pBtnAbout->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_pBtnAbout->setAutoRaise(true);
+        m_pBtnAbout->setMinimumSize(17, 16);
+        m_pBtnAbout->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        m_pBtnAbout->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    if (traits.buttonVariant)
+    {
         m_pBtnLanguage = NewCaptionButton("languagebutton", "language");
         m_pBtnLanguage->setPopupMode(QToolButton::DelayedPopup);
         m_pBtnSearchProto = NewCaptionButton("searchbutton", "search");

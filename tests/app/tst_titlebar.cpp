@@ -162,7 +162,8 @@ void TestTitleBar::mainModeWidgets()
     {
         names << button->objectName();
         // The caption buttons grow with their caption (captionButtonsFitTheirText).
-        if (button != bar->LanguageButton() && button != bar->SearchProtoButton())
+        if (button != bar->LanguageButton() && button != bar->SearchProtoButton() &&
+            button->objectName() != QLatin1String("aboutbtn"))
             QCOMPARE(button->size(), QSize(17, 16));
     }
     QCOMPARE(names.join(QLatin1Char(',')), buttons);
@@ -210,6 +211,14 @@ void TestTitleBar::captionButtonsFitTheirText()
             QTRY_VERIFY(button->width() >= button->sizeHint().width());
             QTRY_VERIFY(button->height() >= button->sizeHint().height());
         }
+        // The About button of these editions: a caption alone, whole.
+        QToolButton* about = bar->MenuButton();
+        QVERIFY(!about->text().isEmpty());
+        const int aboutText = QFontMetrics(about->font()).horizontalAdvance(about->text());
+        QVERIFY2(
+            about->sizeHint().width() > aboutText,
+            qPrintable(QStringLiteral("hint %1, text %2").arg(about->sizeHint().width()).arg(aboutText)));
+        QTRY_VERIFY(about->width() >= about->sizeHint().width());
         bar->LanguageActions().at(1)->trigger();
         Flush();
     }
