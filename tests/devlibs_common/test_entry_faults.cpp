@@ -3,6 +3,8 @@
 // libraries resolve it here). Each start must return its failure value and never call back, or
 // return success and end as always (end marker or final status). Without the entry guard the
 // exception leaves the C function and ends the test.
+#include "tests/support/FailingAllocation.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -21,42 +23,6 @@
 namespace
 {
 
-thread_local long t_failAt = -1; // index of the allocation that fails; -1: none
-
-void* Allocate(size_t size)
-{
-    if (t_failAt >= 0 && t_failAt-- == 0)
-    {
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// What a start's callbacks did: any call at all, and whether the final one came.
-struct Calls
-{
-    std::atomic<int> calls{0};
-    std::atomic<int> finals{0};
-};
-
-int SearchCallback(void* record, void* user)
-{
-    auto* c = static_cast<Calls*>(user);
-    ++c->calls;
-    if (!record)
-        ++c->finals;
-    return 1;
-}
-
-void StatusCallback(int, void* user)
-{
-    auto* c = static_cast<Calls*>(user);
-    ++c->calls;
-    ++c->finals;
-}
-
 void JsonCallback(const char* json, void* user)
 {
     auto* c = static_cast<Calls*>(user);
@@ -73,44 +39,7 @@ const char* LoginCallback(const char*, void* user)
     return nullptr;
 }
 
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace
-
-void* operator new(size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 class TestEntryFaults : public QObject
 {
@@ -127,10 +56,10 @@ class TestEntryFaults : public QObject
             // Kept until the libraries are released: a late callback must find live memory.
             m_calls.push_back(std::make_unique<Calls>());
             Calls* calls = m_calls.back().get();
-            t_failAt = n;
+            FailAllocationAt(n);
             const int r = start(calls);
-            const bool faulted = t_failAt < 0;
-            t_failAt = -1;
+            const bool faulted = AllocationFaultUsed();
+            FailAllocationAt(-1);
             if (r == failValue)
             {
                 QVERIFY2(faulted, what);

@@ -2,6 +2,8 @@
 // fails (operator new is replaced in this program, and the library resolves it here). No exception
 // leaves a C function (it would end the test), and each start keeps the start rule: it returns 0 and
 // never calls back, or it returns a handle and ends as always.
+#include "tests/support/FailingAllocation.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -22,80 +24,10 @@ namespace
 bool g_netns = false;
 std::string g_netnsWhy;
 
-thread_local long t_failAt = -1; // index of the allocation that fails; -1: none
-
-void* Allocate(size_t size)
-{
-    if (t_failAt >= 0 && t_failAt-- == 0)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct Calls
-{
-    std::atomic<int> calls{0};
-    std::atomic<int> finals{0};
-};
-
-int SearchCallback(void* record, void* user)
-{
-    auto* c = static_cast<Calls*>(user);
-    ++c->calls;
-    if (!record)
-        ++c->finals;
-    return 1;
-}
-
-void StatusCallback(int, void* user)
-{
-    auto* c = static_cast<Calls*>(user);
-    ++c->calls;
-    ++c->finals;
-}
-
 // Every start's record of its callbacks lives to the end: a late callback must find live memory.
 std::vector<std::unique_ptr<Calls>> g_calls;
 
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 } // namespace
-
-void* operator new(size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](size_t size)
-{
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 class TestOnvifEntryFaults : public QObject
 {
@@ -110,10 +42,10 @@ class TestOnvifEntryFaults : public QObject
         {
             g_calls.push_back(std::make_unique<Calls>());
             Calls* calls = g_calls.back().get();
-            t_failAt = n;
+            FailAllocationAt(n);
             const int r = start(calls);
-            const bool faulted = t_failAt < 0;
-            t_failAt = -1;
+            const bool faulted = AllocationFaultUsed();
+            FailAllocationAt(-1);
             if (r == 0)
             {
                 QVERIFY2(faulted, what);
@@ -199,19 +131,19 @@ private slots:
             SdkSetRequest s{};
             s.type = DEVLIB_PARAM_ONVIF_NET;
             s.buffer = &rec;
-            t_failAt = n;
+            FailAllocationAt(n);
             const int a = LKOnvifQueryParamEx(h, &q);
-            t_failAt = n;
+            FailAllocationAt(n);
             const int b = VODuzavOetParam(h, &s);
-            t_failAt = -1;
+            FailAllocationAt(-1);
             QCOMPARE(a, 0); // the login failed: nothing to query
             QCOMPARE(b, 0);
         }
-        t_failAt = 0;
+        FailAllocationAt(0);
         LKOnvifConnectionStop(&h);
-        t_failAt = 0;
+        FailAllocationAt(0);
         LKOnvifRelease();
-        t_failAt = -1;
+        FailAllocationAt(-1);
     }
 };
 
