@@ -23,7 +23,7 @@ QVariantList Answers(const EditionTraits& t)
       << t.HasProtocolCombo() << t.ProtocolComboFollowsLanguage() << t.HasAutoRefresh() << t.HasHoverTab()
       << t.OpensAtNormalSize() << t.FiltersByMediaPort() << t.FiltersByChannelCount() << t.HasHttpsColumn()
       << t.StretchesLastColumn() << t.StyledHeaderCheckBox() << t.NamesSingleChannelByMaker()
-      << t.ImportNeedsOneName() << t.EncodesNamesLatin1();
+      << t.ImportNeedsOneName() << t.EncodesNamesLatin1() << t.ChecksPasswordRules();
     for (int kind = 0; kind <= 9; ++kind)
         a << t.FilterKeyColumn(kind);
     return a;
@@ -68,6 +68,8 @@ void TestEditionTraits::transport()
     QCOMPARE(t.UsesHttpAlways(), In(code, {43, 44}));
     QVERIFY(t.UsesHttpPath(PROTOCOL_WEB_API));
     QCOMPARE(t.UsesHttpPath(PROTOCOL_PRIVATE_SDK), In(code, {43, 44}));
+    // Only they check a new password against the device's account rules first.
+    QCOMPARE(t.ChecksPasswordRules(), In(code, {43, 44}));
 }
 
 void TestEditionTraits::searchPath()
