@@ -358,12 +358,11 @@ bool EncryptForDevice(const std::string& plainLatin1, const std::string& deviceP
     return EncryptWithKeyPair(own, plainLatin1, devicePublicKeyBase64, ownPublicKey, cipher);
 }
 
-bool ReadSaltReply(const DeviceHttpReply& reply, bool withPublicKey, SaltReply& out)
+bool ReadSaltReply(const JsonReply& reply, bool withPublicKey, SaltReply& out)
 {
     out = SaltReply();
-    const JsonField list = reply.Data()["Key_lists"];
-    const int needed = withPublicKey ? 2 : 1;
-    const bool enough = list.Size() >= needed;
+    const JsonField list = reply["data"]["Key_lists"];
+    const bool enough = list.Size() >= (withPublicKey ? 2 : 1);
     out.salt = list[0]["key"].Text();
     out.iterations = list[0]["iter"].Int();
     out.seq = list[0]["seq"].Int64();
@@ -372,8 +371,8 @@ bool ReadSaltReply(const DeviceHttpReply& reply, bool withPublicKey, SaltReply& 
         out.publicKey = list[1]["key"].Text();
         out.keySeq = list[1]["seq"].Int64();
     }
-    // Ok() after the reads: a value of the wrong kind has made the reply unreadable.
-    if (!reply.Ok() || !enough)
+    // Asked after the reads: a value of the wrong kind has made the reply unreadable.
+    if (!reply.Readable() || !enough)
     {
         out = SaltReply();
         return false;
@@ -385,14 +384,18 @@ bool RequestSalt(HttpClient& client, const DeviceWebTarget& target, bool withPub
 {
     const DeviceHttpReply reply = DeviceHttp::Post(
         client, target, kTransKeyPath, withPublicKey ? kSaltAndKeyBody : kSaltBody, ReplyCheck::Json);
-    return ReadSaltReply(reply, withPublicKey, out);
+    if (!reply.Ok())
+    {
+        out = SaltReply();
+        return false;
+    }
+    return ReadSaltReply(reply.Reply(), withPublicKey, out);
 }
 
 bool RequestSalt(const DeviceWebTarget& target, bool withPublicKey, SaltReply& out)
 {
-    const DeviceHttpReply reply = DeviceHttp::Post(
-        target, kTransKeyPath, withPublicKey ? kSaltAndKeyBody : kSaltBody, ReplyCheck::Json);
-    return ReadSaltReply(reply, withPublicKey, out);
+    HttpClient client;
+    return RequestSalt(client, target, withPublicKey, out);
 }
 
 Json::Value SecondaryAuthMember(const std::string& cipher, int64_t seq)

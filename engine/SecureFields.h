@@ -114,10 +114,11 @@ struct SaltReply
     int64_t keySeq = 0;
 };
 
-// Reads a transfer-key reply: false when it did not arrive (HTTP 200 and JSON), when a value has
-// the wrong kind (a "seq" or "iter" sent as a text), or when an element asked for is missing.
-bool ReadSaltReply(const DeviceHttpReply& reply, bool withPublicKey, SaltReply& out);
-// Posts the salt request and reads its reply.
+// Reads a parsed transfer-key reply: false when a value has the wrong kind (a "seq" or "iter"
+// sent as a text) or an element asked for is missing. out is empty then.
+bool ReadSaltReply(const JsonReply& reply, bool withPublicKey, SaltReply& out);
+// Posts the salt request and reads its reply; false also when it did not arrive (HTTP 200 and
+// JSON).
 bool RequestSalt(HttpClient& client, const DeviceWebTarget& target, bool withPublicKey, SaltReply& out);
 bool RequestSalt(const DeviceWebTarget& target, bool withPublicKey, SaltReply& out);
 
