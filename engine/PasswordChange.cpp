@@ -42,9 +42,9 @@ int FieldBytes(const QString& text, size_t fieldBytes, std::string& latin1)
 int ChangeOverHttp(const Request& request, const EditionTraits& edition, HttpClient& client,
                    const DeviceWebTarget& target)
 {
-    std::string newPassword, password, user, authCipher, ownKey, encCipher;
+    std::string newPassword, password, user, authCipher, ownKey, encCipher, body;
     ScopedSecretWipe wipe;
-    wipe.Add(newPassword).Add(password).Add(authCipher);
+    wipe.Add(newPassword).Add(password).Add(authCipher).Add(body);
     if (const int refused = FieldBytes(request.newPassword, kHttpPasswordBytes, newPassword))
         return refused;
     // The secondary authentication hashes the login password's Latin-1 bytes; another text
@@ -78,8 +78,7 @@ int ChangeOverHttp(const Request& request, const EditionTraits& edition, HttpCli
     data["user_info"]["ADMIN"] = admin;
     data["type"] = "SavePassword";
     data["base_secondary_authentication"] = SecureFields::SecondaryAuthMember(authCipher, salt.seq);
-    std::string body = DeviceHttp::Envelope(data);
-    wipe.Add(body);
+    body = DeviceHttp::Envelope(data);
     const DeviceHttpReply set = DeviceHttp::Post(client, target, kUserSetPath, body, ReplyCheck::Result);
     return set.Ok() ? kStatusChanged : kStatusFailed;
 }

@@ -4,7 +4,8 @@
 // Switches (op.*):
 //   http.account_rules  the "password" object of AccountRules/Get as JSON text (default below)
 //   http.admin_extra    JSON text of an object merged into the ADMIN account's object
-// Read back: http.user_set (changes applied), http.user_set_refused (the last refusal's reason).
+// Read back: http.user_set (changes applied), http.user_set_refused (the last refusal's reason),
+// http.user_set_members (the members of the ADMIN object last sent, sorted).
 #include "HttpRoutes.h"
 
 #include <memory>
@@ -90,6 +91,10 @@ HttpResponse UserSet(RouteContext& c)
     const Json::Value& enc = admin["base_enc_password"];
     if (!enc.isObject() || !enc["seq"].isInt64() || !enc["cipher"].isString() || !enc["peer_key"].isString())
         return Refuse(c, "enc kinds");
+    std::string members;
+    for (const auto& name : admin.getMemberNames())
+        members += (members.empty() ? "" : ",") + name;
+    c.device.setOp("http.user_set_members", members);
     // Whatever else the client sends of the account must be what it read.
     const Json::Value kept = AdminObject(c.device);
     for (const auto& name : admin.getMemberNames())
