@@ -3,6 +3,7 @@
 // user records against a recording fake of the library calls. Refused passwords send nothing.
 #include "core/EditionTraits.h"
 #include "engine/DeviceHttp.h"
+#include "engine/DeviceInfo.h"
 #include "engine/HttpClient.h"
 #include "engine/HttpSettings.h"
 #include "engine/PasswordChange.h"
@@ -126,6 +127,7 @@ private slots:
     void privateLibraryFailures_data();
     void privateLibraryFailures();
     void collectorsBoundTheList();
+    void deviceMembersUseItsArguments();
 
 private:
     DeviceWebTarget Target(int i) const;
@@ -448,6 +450,26 @@ void TestPasswordChange::collectorsBoundTheList()
     PasswordChange::CollectUser(nullptr, &list);
     PasswordChange::CollectUserHeader(nullptr, &list);
     QVERIFY(list.items.empty());
+}
+
+void TestPasswordChange::deviceMembersUseItsArguments()
+{
+    DeviceInfo device;
+    device.m_loginArgs.strPassword = QStringLiteral("admin123");
+    std::string cipher;
+    QVERIFY(device.MakeSecondaryAuthCipher("AAECAwQFBgcICQoLDA0ODw==", cipher, 1000));
+    QCOMPARE(cipher, std::string("tzK2P1lIsJv8KKWG6Jtvkw=="));
+    QVERIFY(!device.MakeSecondaryAuthCipher("AAECAwQFBgcICQoLDA0ODw==", cipher, 0));
+    QVERIFY(cipher.empty());
+
+    const std::string bob = "3p7bfXt9wbTTW2HC7OQ1Nz+DQ8hbeGdNrfx+FG+IK08=";
+    std::string own;
+    device.m_passwordArgs.strNewPassword = QStringLiteral("NewPass12");
+    QVERIFY(device.EncryptForDevice(bob, own, cipher));
+    QCOMPARE(Base64Decode(cipher).size(), size_t(9 + 12 + 16));
+    device.m_passwordArgs.strNewPassword = QStringLiteral("\u20ac1234567");
+    QVERIFY(!device.EncryptForDevice(bob, own, cipher));
+    QVERIFY(own.empty() && cipher.empty());
 }
 
 QTEST_GUILESS_MAIN(TestPasswordChange)
