@@ -10,21 +10,6 @@
 #include "engine/SecretWipe.h"
 #include "engine/SecureFields.h"
 
-namespace
-{
-// The web session of the device as its requests need it.
-DeviceWebTarget SessionTarget(const DeviceInfo& device)
-{
-    DeviceWebTarget target;
-    target.ip = device.GetIp().toStdString();
-    target.webPort = device.m_searchRsp.webPort;
-    target.https = device.Web().https;
-    target.cookie = device.Web().cookie;
-    target.csrfToken = device.Web().csrfToken;
-    return target;
-}
-} // namespace
-
 bool DeviceInfo::MakeSecondaryAuthCipher(const std::string& salt, std::string& cipher, int iterations) const
 {
     std::string password;
@@ -57,7 +42,7 @@ int DeviceInfo::CheckPasswordRules() const
     if (!SecureFields::ToLatin1Exact(m_passwordArgs.strNewPassword, password))
         return kTextRuleSpecialNotListed;
     SecureFields::ToLatin1Exact(m_loginArgs.strUser, user);
-    DeviceWebTarget target = SessionTarget(*this);
+    DeviceWebTarget target = WebTarget();
     HttpClient client;
     const int text = ::CheckPasswordRules(EditionTraits::Current(), client, target, password, user);
     target.Wipe();
@@ -76,7 +61,7 @@ void DeviceInfo::ChangeUserPassword(void* arg)
     const int protocol = LKAppSetting::Instance()->m_nCurProtocol.load();
     if (EditionTraits::Current().UsesHttpPath(protocol))
     {
-        DeviceWebTarget target = SessionTarget(*device);
+        DeviceWebTarget target = device->WebTarget();
         HttpClient client;
         status = PasswordChange::ChangeOverHttp(request, EditionTraits::Current(), client, target);
         target.Wipe();
