@@ -90,6 +90,7 @@ private:
             {&EditionTraits::m_bNameByMaker, true, {7}},
             {&EditionTraits::m_bImportOneName, true, {16}},
             {&EditionTraits::m_bNamesLatin1, true, {40}},
+            {&EditionTraits::m_bPasswordRules, true, {43, 44}},
         };
         const ValueRule searchKinds[] = {
             {3, {1}},  {2, {8}},  {4, {9, 21}},   {6, {11}},  {7, {20, 42}},

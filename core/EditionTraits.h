@@ -78,6 +78,8 @@ public:
     // ---- device arguments
     // New device names and types are sent as Latin-1 instead of the local 8-bit encoding.
     bool EncodesNamesLatin1() const { return m_bNamesLatin1; }
+    // A new password is checked against the account rules the device reports before it is sent.
+    bool ChecksPasswordRules() const { return m_bPasswordRules; }
 
 private:
     friend class EditionTraitsRows;
@@ -113,4 +115,5 @@ private:
     bool m_bNameByMaker = false;
     bool m_bImportOneName = false;
     bool m_bNamesLatin1 = false;
+    bool m_bPasswordRules = false;
 };

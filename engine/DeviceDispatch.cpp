@@ -319,6 +319,8 @@ DeviceInfo::TaskFunc DeviceInfo::QueuedBody(int operation) const
 {
     if (operation == OP_FACTORY_RESET && m_resetArgs.nResetMode == RESET_MODE_FACTORY_TYPE)
         return NotBuiltOperations::QueuedBody(OP_FACTORY_RESET, true);
+    if (operation == OP_CHANGE_PASSWORD)
+        return &DeviceInfo::ChangeUserPassword;
     return NotBuiltOperations::QueuedBody(operation, false);
 }
 

@@ -238,6 +238,21 @@ public:
     using StatusHook = void (*)(DeviceInfo* device, int status);
     static void SetStatusHook(StatusHook hook);
 
+    // ---- secure fields and the password change (DevicePasswordChange.cpp; workers)
+    // The secondary-authentication text of the login password for a device's salt (Base64);
+    // false (cipher empty) when the salt or the count is refused, see SecureFields.
+    bool MakeSecondaryAuthCipher(const std::string& salt, std::string& cipher, int iterations) const;
+    // The new password encrypted to the device's public key; false (both texts empty) when the
+    // password cannot be sent as typed or the encryption was refused.
+    bool EncryptForDevice(const std::string& devicePublicKey, std::string& ownPublicKey,
+                          std::string& cipher) const;
+    // The new password against the device's account rules: 79 valid, 202 unreadable, 250-258.
+    int CheckPasswordRules() const;
+    // Queued body of operation 13: changes the password of the account "ADMIN" over the
+    // device's transport, stores the status (slot 2), hands the device back to the password
+    // page without done and closes the session.
+    static void ChangeUserPassword(void* device);
+
     // ---- lifetime (see the class comment)
     void AddUse();
     void ReleaseUse();

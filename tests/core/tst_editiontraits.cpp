@@ -25,7 +25,7 @@ QVariantList Answers(const EditionTraits& t)
       << t.HasAutoRefresh() << t.HasHoverTab() << t.OpensAtNormalSize() << t.FiltersByMediaPort()
       << t.FiltersByChannelCount() << t.HasHttpsColumn() << t.StretchesLastColumn()
       << t.StyledHeaderCheckBox() << t.NamesSingleChannelByMaker() << t.ImportNeedsOneName()
-      << t.EncodesNamesLatin1();
+      << t.EncodesNamesLatin1() << t.ChecksPasswordRules();
     for (int kind = 0; kind <= 9; ++kind)
         a << t.FilterKeyColumn(kind);
     return a;
@@ -72,6 +72,8 @@ void TestEditionTraits::transport()
     QCOMPARE(t.UsesHttpAlways(), In(code, {43, 44}));
     QVERIFY(t.UsesHttpPath(PROTOCOL_WEB_API));
     QCOMPARE(t.UsesHttpPath(PROTOCOL_PRIVATE_SDK), In(code, {43, 44}));
+    // Only they check a new password against the device's account rules first.
+    QCOMPARE(t.ChecksPasswordRules(), In(code, {43, 44}));
 }
 
 void TestEditionTraits::searchPath()

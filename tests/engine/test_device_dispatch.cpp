@@ -408,8 +408,9 @@ void TestDeviceDispatch::everyOperationRow_data()
     QTest::newRow("11 version match")
         << 11 << Entry(&D::TaskMatchVersion) << false << true << QChar('B') << true << -1 << 0;
     QTest::newRow("12 unused") << 12 << Entry(nullptr) << false << true << QChar('B') << true << -1 << 0;
+    // No new password given: the body refuses it as too short before anything is sent.
     QTest::newRow("13 password") << 13 << Entry(&D::TaskChangePassword) << false << true << QChar('H')
-                                 << false << -1 << 6;
+                                 << false << -1 << 49;
     QTest::newRow("14 stream query") << 14 << Entry(&D::TaskGetStream) << false << true << QChar('H') << false
                                      << -1 << 21;
     QTest::newRow("15 stream set") << 15 << Entry(&D::TaskSetStream) << false << true << QChar('N') << false
@@ -486,8 +487,11 @@ void TestDeviceDispatch::everyOperationRow()
     QTest::qWait(20);
     gate.release();
     const bool queued = placement == 'H' || placement == 'N';
+    // The password change's body tells its own page alone; the placeholders tell every page.
+    const bool ownPageOnly = operation == OP_CHANGE_PASSWORD;
     if (queued)
-        QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) >= 2 * PAGE_MODE_COUNT, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) >= (ownPageOnly ? 1 : PAGE_MODE_COUNT) + PAGE_MODE_COUNT,
+                                 20000);
     QTRY_VERIFY_WITH_TIMEOUT(m_log.of(d).size() > size_t(m_log.count(d)), 5000); // the mark ran
     QTest::qWait(20);
 
@@ -531,10 +535,11 @@ void TestDeviceDispatch::everyOperationRow()
 
     if (queued)
     {
-        // The body ran on the pool's worker, handed back with done, in page order.
-        QCOMPARE(PagesOf(body), FullPageOrder());
+        // The body ran on the pool's worker, handed back with done, in page order; the
+        // password change hands back to its page without done (its check timer ends the batch).
+        QCOMPARE(PagesOf(body), ownPageOnly ? QList<int>{PAGE_CHANGE_PASSWORD} : FullPageOrder());
         for (const HandBackRecord& r : body)
-            QVERIFY(!r.onGuiThread && r.done);
+            QVERIFY(!r.onGuiThread && r.done != ownPageOnly);
         if (placement == 'H')
             QVERIFY2(body.front().sequence < markAt, "a high-priority body runs before queued normal work");
         else
@@ -876,7 +881,7 @@ void TestDeviceDispatch::webLogoutAndNoSecretInTheTrace()
     DeviceInfo* d = device(sim);
     WorkerGate gate;
     m_bodyPool->AddTask(&WorkerGate::Block, &gate, false);
-    DeviceInfo::QueueTask(&DeviceInfo::TaskChangePassword, d, false, m_entryPool.get());
+    DeviceInfo::QueueTask(&DeviceInfo::TaskGetStream, d, false, m_entryPool.get());
     QTRY_VERIFY_WITH_TIMEOUT(m_log.count(d) > 0, 20000);
     const std::string cookie = d->Web().cookie;
     const std::string token = d->Web().csrfToken;

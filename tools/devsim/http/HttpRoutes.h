@@ -72,3 +72,5 @@ private:
 void AddCoreRoutes(RouteTable& routes);
 // The firmware upload.
 void AddUpgradeRoutes(RouteTable& routes);
+// The ADMIN account, its password change and the password rules.
+void AddAccountRoutes(RouteTable& routes);

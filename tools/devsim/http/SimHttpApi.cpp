@@ -20,6 +20,7 @@ SimHttpApi::SimHttpApi(SimFleet& fleet)
 {
     AddCoreRoutes(m_routes);
     AddUpgradeRoutes(m_routes);
+    AddAccountRoutes(m_routes);
     for (const auto& d : fleet.devices())
         m_devices[d.get()] = std::make_shared<SimHttpDevice>(d);
     std::lock_guard<std::mutex> lock(g_liveMutex);

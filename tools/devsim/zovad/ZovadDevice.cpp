@@ -1,5 +1,6 @@
 #include "ZovadDevice.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,12 @@ uint32_t LoginIterations()
     const char* env = std::getenv("DEVSIM_ZOVAD_ITER");
     const long v = env ? std::strtol(env, nullptr, 10) : 0;
     return v >= 1 && v <= 1000000 ? uint32_t(v) : 10000;
+}
+
+bool LongUserForm(const SimDeviceState& s)
+{
+    auto it = s.ops.find("zovad.user_form");
+    return it == s.ops.end() || it->second != "short";
 }
 
 } // namespace
@@ -65,7 +72,8 @@ std::vector<uint8_t> ZovadDevice::infoBlock() const
     devlib::CopyBounded(b.model, sizeof b.model, s.model);
     devlib::CopyBounded(b.softwareVersion, sizeof b.softwareVersion, s.softwareVersion);
     b.channelNum = s.channels;
-    b.userFlags = 0x08; // long user-record form
+    // op.zovad.user_form "short": the short user-record form (passwords of 8 bytes)
+    b.userFlags = LongUserForm(s) ? 0x08 : 0x00;
     auto op = [&](const char* k)
     {
         auto it = s.ops.find(k);
@@ -101,12 +109,18 @@ std::vector<std::vector<uint8_t>> ZovadDevice::defaultItems(int32_t type) const
     int channels = s.channels < 1 ? 1 : (s.channels > 16 ? 16 : s.channels);
     if (type == DEVLIB_PARAM_USERS)
     {
-        UserRecord u;
-        std::memset(&u, 0, sizeof u);
-        devlib::CopyBounded(u.userName, sizeof u.userName, "ADMIN");
-        devlib::CopyBounded(u.longUserName, sizeof u.longUserName, s.user);
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
-        items.emplace_back(p, p + sizeof u);
+        // op.zovad.users: how many accounts the device has (the first is the login's).
+        const int count = std::max(1, std::min(16, std::atoi(m_device->op("zovad.users").c_str())));
+        for (int i = 0; i < count; ++i)
+        {
+            UserRecord u;
+            std::memset(&u, 0, sizeof u);
+            devlib::CopyBounded(u.userName, sizeof u.userName, i == 0 ? "ADMIN" : "USER" + std::to_string(i));
+            devlib::CopyBounded(u.longUserName, sizeof u.longUserName,
+                                i == 0 ? s.user : "user" + std::to_string(i));
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&u);
+            items.emplace_back(p, p + sizeof u);
+        }
     }
     else if (type == DEVLIB_PARAM_MAIN_STREAM || type == DEVLIB_PARAM_SUB_STREAM)
     {
@@ -254,7 +268,19 @@ uint32_t ZovadDevice::set(int32_t type, const std::vector<std::vector<uint8_t>>&
         const auto* u = reinterpret_cast<const UserRecord*>(items[0].data());
         if (u->save)
         {
-            std::string pw = devlib::ReadField(u->longPassword, sizeof u->longPassword);
+            // The record form the information block announced; the other form's fields are
+            // not read.
+            std::string pw;
+            if (LongUserForm(m_device->snapshot()))
+            {
+                pw = devlib::ReadField(u->longPassword, sizeof u->longPassword);
+            }
+            else
+            {
+                pw = devlib::ReadField(u->password, sizeof u->password);
+                if (pw != devlib::ReadField(u->confirm, sizeof u->confirm))
+                    return 1;
+            }
             if (pw.empty())
                 return 1;
             m_device->update([&](SimDeviceState& s) { s.password = pw; });
