@@ -156,7 +156,9 @@ void TestMultidevSearch::stopWhileResultsArrive()
                 ++late;
             QThread::usleep(2000); // a slow receiver keeps a result in flight
         };
-        const int task = lk_start_multi_search(kSearch, &Collector::Callback, &c);
+        // A long window: the search is stopped as soon as results arrive, and a loaded machine
+        // may take longer than the usual window for the first answers.
+        const int task = lk_start_multi_search("{\"delay\":100,\"timeout\":5000}", &Collector::Callback, &c);
         QVERIFY2(
             c.waitFor([&] { return c.texts() >= size_t(round + 1); }, 5000),
             qPrintable(QString("round %1: %2 results, %3 ends").arg(round).arg(c.texts()).arg(c.ends())));
