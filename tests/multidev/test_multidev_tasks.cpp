@@ -225,7 +225,8 @@ void TestMultidevTasks::silentAndTwiceAnsweringDevices()
     QVERIFY(lk_start_multi_activate(TaskFrame(list, 800, 100).c_str(), &Collector::Callback, &c) != 0);
     QVERIFY(c.waitFor([&] { return c.texts() >= 3; }, 4000));
     QVERIFY(t.elapsed() >= 700); // the silent device is reported at the time-out
-    QThread::msleep(500);        // the second answer of device 11 must not make a fourth report (negative)
+    // Device 11's second answer must not make a fourth report: a negative check.
+    QThread::msleep(500);
     const auto r = ResultsById(c);
     QCOMPARE(c.texts(), size_t(3));
     QCOMPARE(r.at(id(15)), std::string("no response"));
