@@ -3,12 +3,48 @@
 
 #include <QtTest>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 using devlib::CallbackGate;
 using namespace std::chrono_literals;
+
+namespace
+{
+
+// Polls pred until it holds or the time runs out, so that a failing check ends the test at once.
+bool WaitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = 5s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// Whether the thread tid of this process is asleep in the kernel (a blocking wait).
+bool ThreadSleeping(long tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    // "tid (name) S ...": the name may hold spaces and parentheses, the state follows the last ')'.
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+}
+
+} // namespace
 
 class TestCallbackGate : public QObject
 {
@@ -36,12 +72,17 @@ void TestCallbackGate::closeWaitsForCallbackInFlight()
                 [&]
                 {
                     inside = true;
+                    // Long enough that a close() which did not wait would return first.
                     std::this_thread::sleep_for(150ms);
                     finished = true;
                 });
         });
-    while (!inside)
-        std::this_thread::yield();
+    const bool entered = WaitUntil([&] { return inside.load(); });
+    if (!entered)
+    {
+        worker.join();
+        QFAIL("the callback never started");
+    }
     gate.close();
     QVERIFY(finished.load());
     worker.join();
@@ -71,6 +112,7 @@ void TestCallbackGate::heldGateLetsCallsWaitUntilOpen()
     CallbackGate gate(CallbackGate::Start::Held);
     std::atomic<bool> ran{false};
     std::thread worker([&] { gate.call([&] { ran = true; }); });
+    // Nothing may run while the gate is held: a negative check, so it takes a fixed time.
     std::this_thread::sleep_for(100ms);
     QVERIFY(!ran.load()); // the start call is still setting the work up
     gate.open();
@@ -83,9 +125,22 @@ void TestCallbackGate::closingHeldGateReleasesWaitersWithoutRunning()
     CallbackGate gate(CallbackGate::Start::Held);
     std::atomic<int> result{-1};
     std::atomic<bool> ran{false};
-    std::thread worker([&] { result = gate.call([&] { ran = true; }) ? 1 : 0; });
-    std::this_thread::sleep_for(50ms);
+    std::atomic<long> workerTid{0};
+    std::thread worker(
+        [&]
+        {
+            workerTid = long(syscall(SYS_gettid));
+            result = gate.call([&] { ran = true; }) ? 1 : 0;
+        });
+    // The close must find the worker already waiting in the held gate. The gate does not show its
+    // waiters, but the worker does nothing else that blocks: once it sleeps, it waits there.
+    const bool waiting = WaitUntil([&] { return workerTid.load() != 0 && ThreadSleeping(workerTid.load()); });
     gate.close();
+    if (!waiting)
+    {
+        worker.join();
+        QFAIL("the worker never reached the held gate");
+    }
     worker.join();
     QCOMPARE(result.load(), 0);
     QVERIFY(!ran.load());
@@ -99,6 +154,7 @@ void TestCallbackGate::noCallAfterCloseReturns()
         CallbackGate gate;
         std::atomic<bool> closedReturned{false};
         std::atomic<int> late{0};
+        std::atomic<int> calls{0};
         std::atomic<bool> stop{false};
         std::vector<std::thread> threads;
         for (int i = 0; i < 4; ++i)
@@ -111,15 +167,19 @@ void TestCallbackGate::noCallAfterCloseReturns()
                             {
                                 if (closedReturned)
                                     ++late;
+                                ++calls;
                             });
                 });
-        std::this_thread::sleep_for(2ms);
+        // Close while every thread is calling.
+        const bool hammering = WaitUntil([&] { return calls.load() >= 40; });
         gate.close();
         closedReturned = true;
+        // Calls keep being tried for a while after the close: none may run (a negative check).
         std::this_thread::sleep_for(2ms);
         stop = true;
         for (auto& t : threads)
             t.join();
+        QVERIFY2(hammering, "the callers never got going");
         QCOMPARE(late.load(), 0);
     }
 }

@@ -1,5 +1,7 @@
 // The search page with the real device libraries against devsim on loopback: every device's
 // address is a search target, so no network set-up is needed.
+#include "DevsimHarness.h"
+#include "SimDevice.h"
 #include "app/ToolBarFrame.h"
 #include "core/LKAppSetting.h"
 #include "devicetable/core/CheckBoxTableModel.h"
@@ -17,7 +19,16 @@
 namespace
 {
 constexpr int kDevices = 24;
+
+// Requests the simulated devices have logged so far (devsim logs a search answer as it sends it).
+quint64 Answered(DevsimHarness& sim)
+{
+    quint64 n = 0;
+    for (const auto& device : sim.fleet().devices())
+        n += device->requestCount();
+    return n;
 }
+} // namespace
 
 class TestSearchE2e : public QObject
 {
@@ -92,11 +103,14 @@ void TestSearchE2e::newSearchWhileResultsArrive()
     ToolBarFrame toolBar;
     SearchFrame page;
     page.SetToolBar(&toolBar);
+    const quint64 before = Answered(m_e2e.Sim());
     page.StartSearch();
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(Answered(m_e2e.Sim()) > before, 5000);
+    QVERIFY(page.IsSearching());
     page.StartSearch();
     QVERIFY(SearchE2e::WaitSearchEnd(page, 15000));
-    // Whatever of the first search is still under way must change nothing any more.
+    // Whatever of the first search is still under way must change nothing any more: a negative
+    // check, so it takes a fixed time.
     QTest::qWait(zovad ? 2000 : 500);
     const QStringList ips = SearchE2e::RowIps(page.NormalModel());
     QCOMPARE(ips.size(), kDevices);

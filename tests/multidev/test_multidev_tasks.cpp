@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 #include "MultidevFixture.h"
@@ -39,6 +41,47 @@ Json::Value ActivationDevice(const std::string& id, const std::string& key, cons
     d["is sync pwd"] = true;
     d["conn ipc pwd"] = ipc;
     return d;
+}
+
+// Whether a UDP socket of this network namespace is bound to ip:port (read from /proc/net/udp).
+bool UdpBound(const std::string& ip, unsigned short port)
+{
+    in_addr a{};
+    if (inet_pton(AF_INET, ip.c_str(), &a) != 1)
+        return false;
+    // The kernel prints the address as the host-order value of the network-order word.
+    char want[16];
+    std::snprintf(want, sizeof want, "%08X:%04X", unsigned(a.s_addr), unsigned(port));
+    std::ifstream udp("/proc/net/udp");
+    std::string line;
+    std::getline(udp, line); // header
+    while (std::getline(udp, line))
+        if (line.find(std::string(": ") + want + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+// Waits until one of the requests the device logged after its first `before` ones contains what;
+// the log keeps only its latest lines, so the count of requests says which lines are new.
+bool WaitRequest(const SimDevice& d, uint64_t before, const std::string& what, int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;)
+    {
+        const uint64_t count = d.requestCount();
+        if (count > before)
+        {
+            const std::vector<std::string> log = d.requestLog();
+            const size_t fresh = size_t(std::min<uint64_t>(count - before, log.size()));
+            for (size_t i = log.size() - fresh; i < log.size(); ++i)
+                if (log[i].find(what) != std::string::npos)
+                    return true;
+        }
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
 }
 
 std::map<std::string, std::string> ResultsById(const Collector& c)
@@ -100,7 +143,7 @@ void TestMultidevTasks::activationResults()
     Collector c;
     QVERIFY(lk_start_multi_activate(TaskFrame(list, 1500).c_str(), &Collector::Callback, &c) != 0);
     QVERIFY(c.waitFor([&] { return c.texts() >= 7; }, 5000));
-    QThread::msleep(300);
+    QThread::msleep(300); // no eighth report may follow: a negative check
     const auto r = ResultsById(c);
     QCOMPARE(c.texts(), size_t(7));
     QCOMPARE(r.at(id(1)), std::string("success"));
@@ -182,6 +225,7 @@ void TestMultidevTasks::silentAndTwiceAnsweringDevices()
     QVERIFY(lk_start_multi_activate(TaskFrame(list, 800, 100).c_str(), &Collector::Callback, &c) != 0);
     QVERIFY(c.waitFor([&] { return c.texts() >= 3; }, 4000));
     QVERIFY(t.elapsed() >= 700); // the silent device is reported at the time-out
+    // Device 11's second answer must not make a fourth report: a negative check.
     QThread::msleep(500);
     const auto r = ResultsById(c);
     QCOMPARE(c.texts(), size_t(3));
@@ -207,12 +251,15 @@ void TestMultidevTasks::stopEndsReports()
         if (stopped)
             ++late;
     };
+    const uint64_t before = m_fleet.device(5)->requestCount();
     const int task = lk_start_multi_activate(TaskFrame(list, 2000).c_str(), &Collector::Callback, &c);
     QVERIFY(task != 0);
-    QThread::msleep(50);
+    // The stop comes while device 5's answer is held back by its delay.
+    const bool asked = WaitRequest(*m_fleet.device(5), before, "activate");
     lk_stop_multi_activate(task);
     stopped = true;
-    QThread::msleep(2500);
+    QVERIFY2(asked, "the activation never reached the device");
+    QThread::msleep(2500); // the task's whole time-out: no report may arrive (negative)
     QCOMPARE(late.load(), 0);
     lk_stop_multi_activate(task); // twice: harmless
     m_fleet.device(5)->update([](SimDeviceState& s) { s.faults = SimFaults(); });
@@ -239,7 +286,7 @@ void TestMultidevTasks::networkUpdate()
         if (lk_start_multi_update(frame.c_str(), &Collector::Callback, &c) == 0)
             return std::string("not started");
         c.waitFor([&] { return c.texts() >= 1; }, 4000);
-        QThread::msleep(200);
+        QThread::msleep(200); // a second report must not follow: a negative check
         const auto r = ResultsById(c);
         return c.texts() == 1 ? r.begin()->second : std::string("count ") + std::to_string(c.texts());
     };
@@ -257,8 +304,8 @@ void TestMultidevTasks::networkUpdate()
     QCOMPARE(s.mediaPort, 9100);
     QCOMPARE(s.webPort, 8080);
     QCOMPARE(m_fleet.harness().fleet().findByIp("127.0.62.200"), dev);
-    // The moved device answers searches from its new address.
-    QThread::msleep(500);
+    // The moved device answers searches from its new address, once devsim has bound it there.
+    QTRY_VERIFY_WITH_TIMEOUT(UdpBound("127.0.62.200", m_fleet.port()), 5000);
     Collector c;
     lk_start_multi_search("{\"delay\":100,\"timeout\":600}", &Collector::Callback, &c);
     QVERIFY(c.waitFor([&] { return c.ends() > 0; }, 5000));
@@ -290,7 +337,7 @@ void TestMultidevTasks::refusedRequests()
     QCOMPARE(lk_start_multi_update("{\"delay\":200,\"timeout\":3000,\"data\":{\"device\":[]}}",
                                    &Collector::Callback, &c),
              0);
-    QThread::msleep(200);
+    QThread::msleep(200); // a refused start never calls back: a negative check
     QCOMPARE(c.texts(), size_t(0));
 }
 

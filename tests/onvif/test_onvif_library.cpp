@@ -79,6 +79,31 @@ int CountLog(const std::shared_ptr<SimDevice>& d, const std::string& what)
     return n;
 }
 
+// Waits until one of the requests the device logged after its first `before` ones contains what.
+// devsim logs a request when it arrives, before any delay of its answer; its log keeps only the
+// latest lines, so the count of requests says which lines are new.
+bool WaitRequest(const std::shared_ptr<SimDevice>& d, uint64_t before, const std::string& what,
+                 int timeoutMs = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;)
+    {
+        const uint64_t count = d->requestCount();
+        if (count > before)
+        {
+            const std::vector<std::string> log = d->requestLog();
+            const size_t fresh = size_t(std::min<uint64_t>(count - before, log.size()));
+            for (size_t i = log.size() - fresh; i < log.size(); ++i)
+                if (log[i].find(what) != std::string::npos)
+                    return true;
+        }
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(2);
+    }
+}
+
 // The log lines after the first `from` entries.
 std::vector<std::string> LogSince(const std::shared_ptr<SimDevice>& d, size_t from)
 {
@@ -205,7 +230,7 @@ private slots:
         QVERIFY(h != 0);
         QVERIFY(c.waitEnd(5000));
         QVERIFY2(t.elapsed() < 3000, "the end marker follows the 2 s window");
-        QThread::msleep(300);
+        QThread::msleep(300); // nothing may follow the end marker: a negative check
         std::vector<std::string> expected;
         for (int i = Normal0; i <= Normal7; ++i)
             expected.push_back(dev(i)->ip());
@@ -285,7 +310,7 @@ private slots:
         QVERIFY(c.waitRecords(1, 3000));
         VODuzavOearchDevStop(&h);
         const int seen = c.calls.load();
-        QThread::msleep(2500);
+        QThread::msleep(2500); // the rest of the window and more: nothing may arrive (negative)
         QCOMPARE(c.calls.load(), seen);
         QCOMPARE(c.ends, 0);
         VODuzavOearchDevStop(&h); // a second stop of the same handle is harmless
@@ -345,7 +370,7 @@ private slots:
         Session s;
         QVERIFY(s.start(d->ip(), port, user.toStdString(), password.toStdString()) != 0);
         QCOMPARE(s.status.wait(8000), code);
-        QThread::msleep(100);
+        QThread::msleep(100); // a second status must not follow: a negative check
         QCOMPARE(int(s.status.codes.size()), 1);
         if (code == 105)
             QCOMPARE(CountLog(d, "rejected") - rejectedBefore, 1); // one attempt, no retry
@@ -400,7 +425,7 @@ private slots:
         p.password = "Admin1234";
         const int before = CountLog(dev(0), "GetSystemDateAndTime");
         QCOMPARE(LKOnvifConnectionStart(&p), 0);
-        QThread::msleep(200);
+        QThread::msleep(200); // no login may start: a negative check
         QCOMPARE(CountLog(dev(0), "GetSystemDateAndTime"), before);
     }
 
@@ -723,14 +748,18 @@ private slots:
 
     // A stop never waits for a stalled device: it returns within a bound, from a login in progress
     // and from a query blocked on another thread, which then ends at once.
+    // The stall is an answer held far beyond every bound here rather than silence, so that devsim
+    // logs the request on arrival and the stop comes when the request is known to be waiting.
     void stopOnStalledDeviceReturnsAtOnce()
     {
         auto d = dev(4);
+        constexpr int kStallMs = 10000;
         {
-            d->update([](SimDeviceState& st) { st.faults.silence = true; });
+            d->update([](SimDeviceState& st) { st.faults.delayMs = kStallMs; });
+            const uint64_t before = d->requestCount();
             Session s;
             s.start(d->ip(), 80, "admin", "Admin1234");
-            QThread::msleep(200);
+            QVERIFY(WaitRequest(d, before, "GetSystemDateAndTime"));
             QElapsedTimer t;
             t.start();
             LKOnvifConnectionStop(&s.handle);
@@ -739,11 +768,12 @@ private slots:
             QVERIFY2(ms < 500, QByteArray::number(ms));
             QCOMPARE(s.status.wait(300), -1);
         }
-        d->update([](SimDeviceState& st) { st.faults.silence = false; });
+        d->update([](SimDeviceState& st) { st.faults.delayMs = 0; });
         Session s;
         s.start(d->ip(), 80, "admin", "Admin1234");
         QCOMPARE(s.status.wait(5000), 101);
-        d->update([](SimDeviceState& st) { st.faults.silence = true; });
+        d->update([](SimDeviceState& st) { st.faults.delayMs = kStallMs; });
+        const uint64_t before = d->requestCount();
         std::atomic<int> result{-1};
         QElapsedTimer sinceStop;
         std::atomic<qint64> queryEnded{-1};
@@ -754,14 +784,16 @@ private slots:
                 result = QueryNet(s.handle, rec);
                 queryEnded = sinceStop.isValid() ? sinceStop.elapsed() : -2;
             });
-        QThread::msleep(200);
+        // The query's first request has reached the device and waits for its answer.
+        const bool waiting = WaitRequest(d, before, "onvif ");
         QElapsedTimer t;
         t.start();
         sinceStop.start();
         LKOnvifConnectionStop(&s.handle);
         const qint64 ms = t.elapsed();
         worker.join();
-        d->update([](SimDeviceState& st) { st.faults.silence = false; });
+        d->update([](SimDeviceState& st) { st.faults.delayMs = 0; });
+        QVERIFY2(waiting, "the query never reached the device");
         qInfo("stop during a stalled query: %lld ms; the query ended %lld ms after it", ms,
               qint64(queryEnded));
         QVERIFY2(ms < 500, QByteArray::number(ms));
@@ -824,10 +856,13 @@ private slots:
     {
         auto d = dev(4);
         d->update([](SimDeviceState& s) { s.faults.delayMs = 600; });
+        const uint64_t before = d->requestCount();
         Session s;
         s.start(d->ip(), 80, "admin", "Admin1234");
-        QThread::msleep(100);
+        // The stop comes while the login waits for the device's first answer.
+        const bool asked = WaitRequest(d, before, "GetSystemDateAndTime");
         LKOnvifConnectionStop(&s.handle);
+        QVERIFY2(asked, "the login never reached the device");
         QCOMPARE(s.status.wait(2000), -1);
         d->update([](SimDeviceState& st) { st.faults.delayMs = 0; });
     }
@@ -840,14 +875,20 @@ private slots:
         SearchDevParam p{};
         p.callback = &SearchCollector::Callback;
         p.user = &c;
-        VODuzavOearchDevStart(&p);
         dev(3)->update([](SimDeviceState& s) { s.faults.delayMs = 500; });
+        const uint64_t probedBefore = dev(0)->requestCount();
+        const uint64_t askedBefore = dev(3)->requestCount();
+        QVERIFY(VODuzavOearchDevStart(&p) != 0);
         Session s;
         s.start(dev(3)->ip(), 80, "admin", "Admin1234");
-        QThread::msleep(150);
+        // The release comes while the search is probing and the login waits for its first answer.
+        const bool probing = WaitRequest(dev(0), probedBefore, "Probe");
+        const bool asked = WaitRequest(dev(3), askedBefore, "GetSystemDateAndTime");
         LKOnvifRelease();
+        QVERIFY2(probing, "the search never probed");
+        QVERIFY2(asked, "the login never reached the device");
         const int seen = c.calls.load();
-        QThread::msleep(2500);
+        QThread::msleep(2500); // the rest of the search window and more: nothing may arrive
         QCOMPARE(c.calls.load(), seen);
         QCOMPARE(c.ends, 0);
         QVERIFY(s.status.codes.empty());
