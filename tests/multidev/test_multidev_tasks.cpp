@@ -1,4 +1,6 @@
 // Activation and network update of the multi-device library against devsim devices.
+#include "RequestWait.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -59,29 +61,6 @@ bool UdpBound(const std::string& ip, unsigned short port)
         if (line.find(std::string(": ") + want + " ") != std::string::npos)
             return true;
     return false;
-}
-
-// Waits until one of the requests the device logged after its first `before` ones contains what;
-// the log keeps only its latest lines, so the count of requests says which lines are new.
-bool WaitRequest(const SimDevice& d, uint64_t before, const std::string& what, int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;)
-    {
-        const uint64_t count = d.requestCount();
-        if (count > before)
-        {
-            const std::vector<std::string> log = d.requestLog();
-            const size_t fresh = size_t(std::min<uint64_t>(count - before, log.size()));
-            for (size_t i = log.size() - fresh; i < log.size(); ++i)
-                if (log[i].find(what) != std::string::npos)
-                    return true;
-        }
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
 }
 
 std::map<std::string, std::string> ResultsById(const Collector& c)
@@ -255,7 +234,7 @@ void TestMultidevTasks::stopEndsReports()
     const int task = lk_start_multi_activate(TaskFrame(list, 2000).c_str(), &Collector::Callback, &c);
     QVERIFY(task != 0);
     // The stop comes while device 5's answer is held back by its delay.
-    const bool asked = WaitRequest(*m_fleet.device(5), before, "activate");
+    const bool asked = WaitForRequest(*m_fleet.device(5), before, "activate");
     lk_stop_multi_activate(task);
     stopped = true;
     QVERIFY2(asked, "the activation never reached the device");

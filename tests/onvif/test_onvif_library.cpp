@@ -1,5 +1,7 @@
 // The ONVIF library's entry points against devsim's ONVIF side, in a private network namespace so
 // that the real multicast probe is exercised and nothing leaves the machine.
+#include "RequestWait.h"
+
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -77,31 +79,6 @@ int CountLog(const std::shared_ptr<SimDevice>& d, const std::string& what)
     for (const auto& line : d->requestLog())
         n += line.find(what) != std::string::npos;
     return n;
-}
-
-// Waits until one of the requests the device logged after its first `before` ones contains what.
-// devsim logs a request when it arrives, before any delay of its answer; its log keeps only the
-// latest lines, so the count of requests says which lines are new.
-bool WaitRequest(const std::shared_ptr<SimDevice>& d, uint64_t before, const std::string& what,
-                 int timeoutMs = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    for (;;)
-    {
-        const uint64_t count = d->requestCount();
-        if (count > before)
-        {
-            const std::vector<std::string> log = d->requestLog();
-            const size_t fresh = size_t(std::min<uint64_t>(count - before, log.size()));
-            for (size_t i = log.size() - fresh; i < log.size(); ++i)
-                if (log[i].find(what) != std::string::npos)
-                    return true;
-        }
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(2);
-    }
 }
 
 // The log lines after the first `from` entries.
@@ -759,7 +736,7 @@ private slots:
             const uint64_t before = d->requestCount();
             Session s;
             s.start(d->ip(), 80, "admin", "Admin1234");
-            QVERIFY(WaitRequest(d, before, "GetSystemDateAndTime"));
+            QVERIFY(WaitForRequest(*d, before, "GetSystemDateAndTime"));
             QElapsedTimer t;
             t.start();
             LKOnvifConnectionStop(&s.handle);
@@ -785,7 +762,7 @@ private slots:
                 queryEnded = sinceStop.isValid() ? sinceStop.elapsed() : -2;
             });
         // The query's first request has reached the device and waits for its answer.
-        const bool waiting = WaitRequest(d, before, "onvif ");
+        const bool waiting = WaitForRequest(*d, before, "onvif ");
         QElapsedTimer t;
         t.start();
         sinceStop.start();
@@ -860,7 +837,7 @@ private slots:
         Session s;
         s.start(d->ip(), 80, "admin", "Admin1234");
         // The stop comes while the login waits for the device's first answer.
-        const bool asked = WaitRequest(d, before, "GetSystemDateAndTime");
+        const bool asked = WaitForRequest(*d, before, "GetSystemDateAndTime");
         LKOnvifConnectionStop(&s.handle);
         QVERIFY2(asked, "the login never reached the device");
         QCOMPARE(s.status.wait(2000), -1);
@@ -882,8 +859,8 @@ private slots:
         Session s;
         s.start(dev(3)->ip(), 80, "admin", "Admin1234");
         // The release comes while the search is probing and the login waits for its first answer.
-        const bool probing = WaitRequest(dev(0), probedBefore, "Probe");
-        const bool asked = WaitRequest(dev(3), askedBefore, "GetSystemDateAndTime");
+        const bool probing = WaitForRequest(*dev(0), probedBefore, "Probe");
+        const bool asked = WaitForRequest(*dev(3), askedBefore, "GetSystemDateAndTime");
         LKOnvifRelease();
         QVERIFY2(probing, "the search never probed");
         QVERIFY2(asked, "the login never reached the device");
