@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+std::atomic<unsigned> DeviceEvent::s_nPosted{0};
+
 DeviceEvent::DeviceEvent(QEvent::Type type, int code) : QEvent(type), m_nCode(code) {}
 
 DeviceEvent::~DeviceEvent()
@@ -29,8 +31,14 @@ __attribute__((noinline)) void Enqueue(QObject* receiver, QEvent* event)
 void DeviceEvent::PostTo(QObject* receiver)
 {
     m_bPublished.store(true, std::memory_order_release);
+    s_nPosted.fetch_add(1, std::memory_order_release);
     Enqueue(receiver, this);
     asm volatile("" ::: "memory");
+}
+
+void DeviceEvent::AcquirePosted()
+{
+    (void)s_nPosted.load(std::memory_order_acquire);
 }
 
 void DeviceEvent::Acquire() const

@@ -24,6 +24,11 @@ public:
     // Publishes the event and posts it at normal priority; Qt deletes it after delivery.
     void PostTo(QObject* receiver);
 
+    // For a receiver that reads an event's QEvent part (its type) before it knows the class:
+    // pairs with the release of every PostTo, so whatever any event's poster wrote before
+    // posting is visible afterwards.
+    static void AcquirePosted();
+
 protected:
     DeviceEvent(QEvent::Type type, int code);
     void Acquire() const;
@@ -31,6 +36,7 @@ protected:
 private:
     int m_nCode;
     std::atomic<bool> m_bPublished{false};
+    static std::atomic<unsigned> s_nPosted;
     DeviceUse m_use; // a posted event keeps its device alive until it has been delivered
 
     friend class DeviceInfo;

@@ -4,10 +4,14 @@
 #include "core/LKAppSetting.h"
 #include "engine/CopyToCharBuffer.h"
 #include "engine/DeviceEvent.h"
+#include "engine/DeviceOwner.h"
 #include "engine/DeviceStatus.h"
+#include "engine/EngineEvents.h"
 #include "engine/WorkThreadPool.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
+#include <QTimer>
 
 #include <cstring>
 
@@ -45,6 +49,9 @@ bool HttpPath()
     return EditionTraits::Current().UsesHttpPath(Protocol());
 }
 
+// The session trace; off unless QT_LOGGING_RULES switches it on.
+Q_LOGGING_CATEGORY(lcSession, "telvo.session", QtWarningMsg)
+
 void ReleaseTaskUse(void* device)
 {
     static_cast<DeviceInfo*>(device)->ReleaseUse();
@@ -54,13 +61,15 @@ void ReleaseTaskUse(void* device)
 DeviceInfo::DeviceInfo(QObject* parent) : QObject(parent)
 {
     std::memset(&m_searchRsp, 0, sizeof(m_searchRsp));
-    std::memset(&m_identity, 0, sizeof(m_identity));
-    std::memset(&m_userHeader, 0, sizeof(m_userHeader));
     for (std::atomic<int>& status : m_nStatus)
         status.store(STATUS_NONE);
+    for (std::atomic<int>& handle : m_handles)
+        handle.store(0);
+    for (std::atomic<int>& counter : m_counters)
+        counter.store(0);
     const LKAppSetting* setting = LKAppSetting::Instance();
-    m_strUser = setting->m_strDefaultUser;
-    m_strPassword = setting->m_strDefaultPwd;
+    m_loginArgs.strUser = setting->m_strDefaultUser;
+    m_loginArgs.strPassword = setting->m_strDefaultPwd;
 }
 
 DeviceInfo::~DeviceInfo()
@@ -171,10 +180,100 @@ void DeviceInfo::SetStatus(int status)
         m_nStatus[slot].store(status);
 }
 
+void DeviceInfo::SetSlotStatus(int slot, int status)
+{
+    if (slot >= 0 && slot < STATUS_SLOT_COUNT)
+        m_nStatus[slot].store(status);
+}
+
+int DeviceInfo::Status(int slot) const
+{
+    return m_nStatus[slot >= 1 && slot < STATUS_SLOT_COUNT ? slot : 0].load();
+}
+
 QString DeviceInfo::GetStatusText(int slot) const
 {
-    const int index = slot >= 1 && slot < STATUS_SLOT_COUNT ? slot : 0;
-    return StatusText(m_nStatus[index].load(), m_nProgress.load());
+    return StatusText(Status(slot), m_nProgress.load());
+}
+
+int DeviceInfo::Operation() const
+{
+    return m_nOperation.load();
+}
+
+void DeviceInfo::SetOperation(int operation)
+{
+    m_nOperation.store(operation);
+}
+
+bool DeviceInfo::IsConnected() const
+{
+    return m_bConnected.load();
+}
+
+void DeviceInfo::SetConnected(bool connected)
+{
+    m_bConnected.store(connected);
+}
+
+int DeviceInfo::Progress() const
+{
+    return m_nProgress.load();
+}
+
+void DeviceInfo::SetProgress(int percent)
+{
+    m_nProgress.store(percent);
+}
+
+int DeviceInfo::AutoProgress() const
+{
+    return m_nAutoProgress.load();
+}
+
+void DeviceInfo::SetAutoProgress(int percent)
+{
+    m_nAutoProgress.store(percent);
+}
+
+int DeviceInfo::Handle(DeviceHandle kind) const
+{
+    return m_handles[kind].load();
+}
+
+void DeviceInfo::SetHandle(DeviceHandle kind, int handle)
+{
+    m_handles[kind].store(handle);
+}
+
+int DeviceInfo::TakeHandle(DeviceHandle kind)
+{
+    return m_handles[kind].exchange(0);
+}
+
+int DeviceInfo::Counter(DeviceCounter kind) const
+{
+    return m_counters[kind].load();
+}
+
+void DeviceInfo::SetCounter(DeviceCounter kind, int value)
+{
+    m_counters[kind].store(value);
+}
+
+int DeviceInfo::IncrementCounter(DeviceCounter kind)
+{
+    return m_counters[kind].fetch_add(1) + 1;
+}
+
+bool DeviceInfo::IsRediscovered() const
+{
+    return m_bRediscovered.load();
+}
+
+void DeviceInfo::SetRediscovered(bool found)
+{
+    m_bRediscovered.store(found);
 }
 
 QString DeviceInfo::RecordText(const char* field, size_t width) const
@@ -276,31 +375,30 @@ void DeviceInfo::SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_
                                   const QString& dns1, const QString& dns2)
 {
     SetCommonNetArgs(ip, mediaPort, gateway, mask, netMode);
-    m_strNewDns1 = dns1.isEmpty() ? RecordText(m_searchRsp.dns1, sizeof(m_searchRsp.dns1)) : dns1;
-    m_strNewDns2 = dns2.isEmpty() ? RecordText(m_searchRsp.dns2, sizeof(m_searchRsp.dns2)) : dns2;
+    m_netArgs.strNewDns1 = dns1.isEmpty() ? RecordText(m_searchRsp.dns1, sizeof(m_searchRsp.dns1)) : dns1;
+    m_netArgs.strNewDns2 = dns2.isEmpty() ? RecordText(m_searchRsp.dns2, sizeof(m_searchRsp.dns2)) : dns2;
     const uint16_t port = webPort != 0 ? webPort : static_cast<uint16_t>(m_searchRsp.webPort);
-    // The HTTP path keeps m_nWebPort for the web session's own port.
     if (HttpPath())
-        m_nNewWebPort = port;
+        m_netArgs.nNewWebPort = port;
     else
-        m_nWebPort = port;
+        m_netArgs.nWebPort = port;
 }
 
 void DeviceInfo::SetModifyNetArgsEx(const QString& ip, uint16_t mediaPort, uint16_t webPort,
                                     const QString& gateway, const QString& mask, int netMode)
 {
     SetCommonNetArgs(ip, mediaPort, gateway, mask, netMode);
-    m_nWebPort = webPort != 0 ? webPort : static_cast<uint16_t>(m_searchRsp.webPort);
+    m_netArgs.nWebPort = webPort != 0 ? webPort : static_cast<uint16_t>(m_searchRsp.webPort);
 }
 
 void DeviceInfo::SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway,
                                   const QString& mask, int netMode)
 {
-    m_strNewIp = ip.isEmpty() ? GetIp() : ip;
-    m_nNewMediaPort = mediaPort != 0 ? mediaPort : static_cast<uint16_t>(m_searchRsp.mediaPort);
-    m_strNewGateway = gateway.isEmpty() ? GetGateway() : gateway;
-    m_strNewMask = mask.isEmpty() ? GetNetMask() : mask;
-    m_nNetMode = netMode;
+    m_netArgs.strNewIp = ip.isEmpty() ? GetIp() : ip;
+    m_netArgs.nNewMediaPort = mediaPort != 0 ? mediaPort : static_cast<uint16_t>(m_searchRsp.mediaPort);
+    m_netArgs.strNewGateway = gateway.isEmpty() ? GetGateway() : gateway;
+    m_netArgs.strNewMask = mask.isEmpty() ? GetNetMask() : mask;
+    m_netArgs.nNetMode = netMode;
 }
 
 int DeviceInfo::ResolutionIndex(const QString& resolution)
@@ -320,103 +418,112 @@ void DeviceInfo::SetOperationArgs(const QString& user, const QString& password, 
                                   const QString& encodeType, const QString& resolution, int streamType,
                                   int bitrateIndex, int bitrate, int customBitrate)
 {
-    m_strUser = user;
-    m_strPassword = password;
-    m_strNewPassword = newPassword;
-    m_strConfirmPassword = confirmPassword;
+    m_loginArgs.strUser = user;
+    m_loginArgs.strPassword = password;
+    m_passwordArgs.strNewPassword = newPassword;
+    m_passwordArgs.strConfirmPassword = confirmPassword;
+    StreamArgs& stream = m_streamArgs;
+    // The stream columns show the values to set as soon as a page sets them (the query
+    // overwrites them later); this runs on the GUI thread, so the read-back is written here.
+    StreamValues& shown = m_readBack.stream;
     if (HttpPath())
     {
-        m_strResolution = resolution;
-        m_strFrameRate = frameRate;
-        m_strEncodeType = encodeType;
-        m_nBitrate = bitrate;
-        m_nStreamType = streamType;
-        m_bCustomBitrate = customBitrate;
+        stream.strResolution = resolution;
+        stream.strFrameRate = frameRate;
+        stream.strEncodeType = encodeType;
+        stream.nBitrate = bitrate;
+        stream.nStreamType = streamType;
+        stream.bCustomBitrate = customBitrate;
+        shown.strResolution = resolution;
+        shown.strFrameRate = frameRate;
+        shown.strEncodeType = encodeType;
+        shown.nBitrate = bitrate;
+        shown.bCustomBitrate = customBitrate;
         return;
     }
     const int resolutionIndex = ResolutionIndex(resolution);
     if (resolutionIndex >= 0)
-        m_nResolutionIndex = resolutionIndex;
+        stream.nResolutionIndex = resolutionIndex;
     for (int i = 0; i < static_cast<int>(sizeof(kEncodeTypes) / sizeof(kEncodeTypes[0])); ++i)
     {
         if (encodeType == QLatin1String(kEncodeTypes[i]))
         {
-            m_nEncodeIndex = i;
+            stream.nEncodeIndex = i;
             break;
         }
     }
-    m_nFrameRateArg = frameRate.toInt(); // 0 when not a number
-    m_nStreamType = streamType;
-    m_nBitrateIndex = bitrateIndex;
-    m_nBitrate = bitrate;
-    m_bCustomBitrate = customBitrate;
-    m_strResolutionArg = resolution;
+    stream.nFrameRateArg = frameRate.toInt(); // 0 when not a number
+    stream.nStreamType = streamType;
+    stream.nBitrateIndex = bitrateIndex;
+    stream.nBitrate = bitrate;
+    stream.bCustomBitrate = customBitrate;
+    stream.strResolutionArg = resolution;
+    shown.nBitrateIndex = bitrateIndex;
+    shown.nBitrate = bitrate;
+    shown.bCustomBitrate = customBitrate;
 }
 
 void DeviceInfo::SetAccountArgs(const QString& user, const QString& password, const QString& deviceName,
                                 const QString& deviceType)
 {
-    m_strUser = user;
-    m_strPassword = password;
+    m_loginArgs.strUser = user;
+    m_loginArgs.strPassword = password;
     const bool latin1 = EditionTraits::Current().EncodesNamesLatin1();
-    m_strNewDeviceName = (latin1 ? deviceName.toLatin1() : deviceName.toLocal8Bit()).toStdString();
-    m_strNewDeviceType = (latin1 ? deviceType.toLatin1() : deviceType.toLocal8Bit()).toStdString();
+    m_deviceChangeArgs.strNewDeviceName =
+        (latin1 ? deviceName.toLatin1() : deviceName.toLocal8Bit()).toStdString();
+    m_deviceChangeArgs.strNewDeviceType =
+        (latin1 ? deviceType.toLatin1() : deviceType.toLocal8Bit()).toStdString();
 }
 
 void DeviceInfo::SetNetParamBlock(const DeviceIdentityRecord* block)
 {
     if (block != nullptr)
-        std::memcpy(&m_identity, block, sizeof(m_identity));
+        std::memcpy(&m_identityArgs.identity, block, sizeof(m_identityArgs.identity));
 }
 
 void DeviceInfo::SetNetParamStrings(const QString& keyId, const QString& boardId)
 {
-    m_strKeyId = keyId;
-    m_strBoardId = boardId;
+    m_identityArgs.strKeyId = keyId;
+    m_identityArgs.strBoardId = boardId;
 }
 
 void DeviceInfo::SetOsdArgs(int nameX, int nameY, int dateX, int dateY, const QString& channelName)
 {
-    m_nOsdNameX = nameX;
-    m_nOsdNameY = nameY;
-    m_nOsdDateX = dateX;
-    m_nOsdDateY = dateY;
-    m_strChannelName = channelName;
+    m_osdArgs.nOsdNameX = nameX;
+    m_osdArgs.nOsdNameY = nameY;
+    m_osdArgs.nOsdDateX = dateX;
+    m_osdArgs.nOsdDateY = dateY;
+    m_osdArgs.strChannelName = channelName;
+    m_readBack.osd.strChannelName = channelName; // shown until the device says otherwise
 }
 
 void DeviceInfo::SetDateTimeArg(const QDateTime& dateTime)
 {
-    m_dateTimeArg = dateTime;
+    m_clockArgs.dateTimeArg = dateTime;
 }
 
 void DeviceInfo::SetActivateExtras(const QString& ipcPassword, bool syncPassword)
 {
-    m_strIpcPassword = ipcPassword.toLatin1().toStdString();
-    m_bSyncPassword = syncPassword;
+    m_passwordArgs.strIpcPassword = ipcPassword.toLatin1().toStdString();
+    m_passwordArgs.bSyncPassword = syncPassword;
 }
 
-void DeviceInfo::SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7,
-                               bool g8, bool g9, bool g10)
+void DeviceInfo::SetResetRange(const ResetGroups& groups)
 {
-    const bool groups[11] = {g0, g1, g2, g3, g4, g5, g6, g7, g8, g9, g10};
-    for (int i = 0; i < 11; ++i)
-        m_resetGroups[i] = groups[i] ? 1 : 0;
-    m_nResetMode = RESET_MODE_SDK_GROUPS;
+    m_resetArgs.resetGroups = groups;
+    m_resetArgs.nResetMode = RESET_MODE_SDK_GROUPS;
 }
 
-void DeviceInfo::SetResetRangeHttp(bool v0, bool v1, bool v2, bool v3, bool v4, bool v5, bool v6, bool v7,
-                                   bool v8)
+void DeviceInfo::SetResetRangeHttp(const ResetValues& values)
 {
-    const bool values[9] = {v0, v1, v2, v3, v4, v5, v6, v7, v8};
-    for (int i = 0; i < 9; ++i)
-        m_resetValues[i] = values[i] ? 1 : 0;
-    m_nResetMode = RESET_MODE_HTTP_GROUPS;
+    m_resetArgs.resetValues = values;
+    m_resetArgs.nResetMode = RESET_MODE_HTTP_GROUPS;
 }
 
 void DeviceInfo::SetCustomFactoryValue(int index)
 {
-    m_nFactoryTypeIndex = index;
-    m_nResetMode = RESET_MODE_FACTORY_TYPE;
+    m_resetArgs.nFactoryTypeIndex = index;
+    m_resetArgs.nResetMode = RESET_MODE_FACTORY_TYPE;
 }
 
 PageRowState& DeviceInfo::RowState(int mode)
@@ -427,6 +534,269 @@ PageRowState& DeviceInfo::RowState(int mode)
 const PageRowState& DeviceInfo::RowState(int mode) const
 {
     return m_rowStates[mode >= 0 && mode < PAGE_MODE_COUNT ? mode : PAGE_SEARCH];
+}
+
+void DeviceInfo::StoreResult(const OperationResult& result)
+{
+    if (const auto* version = std::get_if<VersionResult>(&result))
+    {
+        m_readBack.version = *version;
+    }
+    else if (const auto* stream = std::get_if<StreamResult>(&result))
+    {
+        StreamValues& shown = m_readBack.stream;
+        if (stream->strEncodeType)
+            shown.strEncodeType = *stream->strEncodeType;
+        shown.strResolution = stream->strResolution;
+        shown.strFrameRate = stream->strFrameRate;
+        if (stream->strBitrateMode)
+            shown.strBitrateMode = *stream->strBitrateMode;
+        shown.bCustomBitrate = stream->bCustomBitrate;
+        shown.nBitrate = stream->nBitrate;
+        if (stream->nBitrateIndex)
+            shown.nBitrateIndex = *stream->nBitrateIndex;
+    }
+    else if (const auto* osd = std::get_if<OsdResult>(&result))
+    {
+        if (osd->strChannelName)
+            m_readBack.osd.strChannelName = *osd->strChannelName;
+        m_readBack.osd.strOsdNamePos = osd->strOsdNamePos;
+        m_readBack.osd.strOsdDatePos = osd->strOsdDatePos;
+    }
+    else if (const auto* developer = std::get_if<DeveloperResult>(&result))
+    {
+        m_readBack.developer = *developer;
+    }
+    else if (const auto* network = std::get_if<NetworkResult>(&result))
+    {
+        StoreNetwork(*network);
+    }
+}
+
+void DeviceInfo::StoreNetwork(const NetworkResult& network)
+{
+    CopyToCharBuffer(network.strIp, m_searchRsp.ip, sizeof(m_searchRsp.ip));
+    CopyToCharBuffer(network.strMask, m_searchRsp.netmask, sizeof(m_searchRsp.netmask));
+    CopyToCharBuffer(network.strGateway, m_searchRsp.gateway, sizeof(m_searchRsp.gateway));
+    CopyToCharBuffer(network.strDns1, m_searchRsp.dns1, sizeof(m_searchRsp.dns1));
+    CopyToCharBuffer(network.strDns2, m_searchRsp.dns2, sizeof(m_searchRsp.dns2));
+    m_searchRsp.mediaPort = network.nMediaPort;
+    m_searchRsp.webPort = network.nWebPort;
+    m_searchRsp.netMode = network.nNetMode;
+}
+
+void DeviceInfo::SetWebSession(const WebSession& session)
+{
+    m_web = session;
+}
+
+void DeviceInfo::Disconnect(int line)
+{
+    qCDebug(lcSession, "logout===%d", line);
+    // Nothing in the program opens a library session yet, so there is no handle to stop;
+    // the flag is all a session leaves behind so far.
+    m_bConnected.store(false);
+}
+
+// ---- posted events (GUI thread)
+
+void DeviceInfo::customEvent(QEvent* event)
+{
+    DeviceEvent::AcquirePosted(); // the event was built on the poster's thread
+    // Only the engine's own event classes carry a code; anything else with a clashing number
+    // is left to QObject.
+    const auto* deviceEvent = dynamic_cast<const DeviceEvent*>(event);
+    if (deviceEvent == nullptr)
+    {
+        QObject::customEvent(event);
+        return;
+    }
+    const QEvent::Type type = event->type();
+    switch (static_cast<int>(type)) // the engine's types lie outside QEvent's enumerators
+    {
+    case EVENT_CONNECT_STATUS:
+        OnConnectStatus(deviceEvent->Code());
+        break;
+    case EVENT_UPGRADE_STATUS:
+        OnUpgradeStatus(deviceEvent->Code());
+        break;
+    case EVENT_AUTO_UPGRADE_STATUS:
+        OnAutoUpgradeStatus(deviceEvent->Code());
+        break;
+    case EVENT_REDISCOVERY_STATUS:
+        OnRediscoveryStatus(deviceEvent->Code());
+        break;
+    case EVENT_ACTIVATE_RESULT:
+    case EVENT_UPDATE_RESULT: // a QMultiEvent, or the QUpgradeEvent 11008 for another device
+    case EVENT_AUTO_ACTIVATE_RESULT:
+        OnMultiResult(type, deviceEvent->Code());
+        break;
+    case EVENT_OPERATION_RESULT:
+        if (const auto* result = dynamic_cast<const QResultEvent*>(deviceEvent))
+            StoreResult(result->Result());
+        break;
+    default:
+        QObject::customEvent(event);
+        break;
+    }
+}
+
+void DeviceInfo::OnConnectStatus(int code)
+{
+    if (code == CONNECT_LOGGED_IN)
+    {
+        SetStatus(STATUS_LOGGED_IN);
+        RunAfterLogin();
+        return;
+    }
+    int status = STATUS_LOGIN_FAILED;
+    switch (code)
+    {
+    case CONNECT_DATA_MISSING:
+        status = STATUS_LOGIN_DATA_MISSING;
+        break;
+    case CONNECT_LOST:
+    case CONNECT_CLOSED_BY_DEVICE:
+        status = STATUS_CONNECTION_LOST;
+        break;
+    case CONNECT_ALARM:
+        status = STATUS_ALARM;
+        break;
+    case CONNECT_PASSWORD_SAVED:
+        status = STATUS_PASSWORD_SAVED;
+        break;
+    default: // 3 (closed) and every other code
+        break;
+    }
+    SetStatus(status);
+    // The counted reconnects belong to the automatic upgrade and the reset after it, whose
+    // task entries do not exist yet; every failed login ends the device's work here.
+    Disconnect(__LINE__);
+    HandBack(true);
+}
+
+void DeviceInfo::RunAfterLogin()
+{
+    const int operation = m_nOperation.load();
+    switch (operation)
+    {
+    case OP_MATCH_VERSION: // the table compares; nothing is asked of the device
+    case OP_REDISCOVERY:
+        Disconnect(__LINE__);
+        HandBack(true);
+        return;
+    case OP_ONVIF_QUERY_NETWORK:
+    case OP_QUERY_VERSION:
+    case OP_GET_STREAM:
+    case OP_GET_OSD:
+    case OP_GET_DEVELOPER_MODE:
+        EndUnavailable(STATUS_QUERY_FAILED);
+        return;
+    default:
+        break;
+    }
+    if (operation >= OP_MODIFY_NETWORK && operation <= OP_AUTO_ACTIVATE && operation != 12 && operation != 28)
+    {
+        EndUnavailable(STATUS_FAILED);
+        return;
+    }
+    // Unused and unknown operations: close and done.
+    Disconnect(__LINE__);
+    HandBack(true);
+}
+
+void DeviceInfo::OnUpgradeStatus(int)
+{
+    // No upgrade runs yet; whatever reports one ends it as failed.
+    SetStatus(STATUS_UPGRADE_FAILED);
+    Disconnect(__LINE__);
+    HandBackTo(PAGE_UPGRADE, true);
+}
+
+void DeviceInfo::OnAutoUpgradeStatus(int)
+{
+    SetStatus(STATUS_UPGRADE_FAILED);
+    Disconnect(__LINE__);
+    HandBackTo(PAGE_AUTO_UPGRADE, true);
+}
+
+void DeviceInfo::OnRediscoveryStatus(int)
+{
+    // The session was closed when the upgrade ended; the re-discovery holds none.
+    SetStatus(STATUS_NOT_REDISCOVERED);
+    HandBackTo(PAGE_AUTO_UPGRADE, true);
+}
+
+void DeviceInfo::OnMultiResult(QEvent::Type type, int)
+{
+    // The multi-device tasks are not started yet: any result is an unknown one. These tasks
+    // run without a session, so none is closed.
+    SetStatus(MultiResultStatus(type, WRAPPER_OTHER));
+    if (type == EVENT_ACTIVATE_RESULT)
+    {
+        HandBackTo(PAGE_INITIALISE, true);
+    }
+    else if (type == EVENT_AUTO_ACTIVATE_RESULT)
+    {
+        HandBackTo(PAGE_AUTO_UPGRADE, true);
+    }
+    else
+    {
+        if (DeviceOwner* page = m_rowStates[PAGE_SEARCH].page)
+            page->RemoveWorkDevice(this, true, true);
+        HandBackTo(PAGE_DEVICE_INFO, true);
+    }
+}
+
+void DeviceInfo::EndUnavailable(int status)
+{
+    SetStatus(status);
+    Disconnect(__LINE__);
+    HandBack(true);
+}
+
+void DeviceInfo::HandBack(bool done)
+{
+    static constexpr PageMode kOrder[] = {
+        PAGE_SEARCH,        PAGE_UPGRADE,       PAGE_IMPORT_EXPORT, PAGE_CHANGE_PASSWORD,
+        PAGE_EXPORT_EXCEL,  PAGE_DEVICE_INFO,   PAGE_REMOTE_SEARCH, PAGE_STREAM,
+        PAGE_OSD,           PAGE_FACTORY_RESET, PAGE_INITIALISE,    PAGE_REBOOT,
+        PAGE_DEVICE_CHANGE, PAGE_DEVELOPER,     PAGE_AUTO_UPGRADE,
+    };
+    static_assert(sizeof(kOrder) / sizeof(kOrder[0]) == PAGE_MODE_COUNT, "every page once");
+    for (PageMode mode : kOrder)
+    {
+        DeviceOwner* page = m_rowStates[mode].page;
+        if (page == nullptr)
+            continue;
+        if (mode == PAGE_SEARCH)
+            page->RemoveWorkDevice(this, done, true);
+        else
+            page->RemoveWorkDevice(this, done);
+    }
+}
+
+void DeviceInfo::HandBackTo(int pageMode, bool done)
+{
+    if (DeviceOwner* page = RowState(pageMode).page)
+        page->RemoveWorkDevice(this, done);
+}
+
+void DeviceInfo::checkUpgradeResult(bool ok)
+{
+    PostEvent(this, new QUpgradeEvent(EVENT_UPGRADE_STATUS, ok ? UPGRADE_SUCCEEDED : UPGRADE_FAILED));
+}
+
+void DeviceInfo::checkAutoUpgradeResult(bool ok)
+{
+    PostEvent(this, new QUpgradeEvent(EVENT_AUTO_UPGRADE_STATUS, ok ? UPGRADE_SUCCEEDED : UPGRADE_FAILED));
+}
+
+void DeviceInfo::checkAutoUpgradeSearchTimeout()
+{
+    if (m_pRediscoveryTimer != nullptr)
+        m_pRediscoveryTimer->stop();
+    PostEvent(this, new QUpgradeEvent(EVENT_REDISCOVERY_STATUS, REDISCOVERY_TIMEOUT));
 }
 
 void DeviceInfo::AddUse()

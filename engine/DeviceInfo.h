@@ -2,10 +2,15 @@
 
 #include "DevLibRecords.h"
 #include "engine/DeviceOperation.h"
+#include "engine/OperationArgs.h"
+#include "engine/OperationResult.h"
+#include "engine/OperationScratch.h"
 #include "engine/PageMode.h"
 #include "engine/PageRowState.h"
+#include "engine/WebSession.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QObject>
 #include <QString>
 
@@ -21,16 +26,44 @@ class httpRequest;
 
 constexpr int STATUS_SLOT_COUNT = 14;
 
-// One found device. Lives on the GUI thread and receives the engine's posted events there;
-// owned by DeviceInfoMng, borrowed by tables and pages. Pages and models read and write the
-// status slots, the connected flag, the pending operation, the row states and the plain
-// argument members directly; everything else goes through the methods.
+// Library and task handles a device holds; 0 = none. Set and taken from library threads,
+// workers and the GUI thread, hence atomics behind DeviceInfo::Handle and friends.
+enum DeviceHandle
+{
+    HANDLE_CONNECTION = 0,    // private-protocol or ONVIF session
+    HANDLE_UPGRADE = 1,       // private-protocol remote upgrade
+    HANDLE_WRAPPER = 2,       // multi-device library device
+    HANDLE_ACTIVATE_TASK = 3, // multi-device activation of the initialisation page
+    HANDLE_UPDATE_TASK = 4,   // multi-device network update
+    HANDLE_SEARCH_TASK = 5,   // re-discovery search after an automatic upgrade
+    HANDLE_AUTO_ACTIVATE = 6, // multi-device activation before an automatic upgrade
+    HANDLE_COUNT = 7,
+};
+
+// Counters of the automatic-upgrade chain (task entry on a worker, dispatch on the GUI thread).
+enum DeviceCounter
+{
+    COUNTER_RECONNECT = 0,          // reconnect attempts of the upgrade and the reset after it
+    COUNTER_REDISCOVERY_ROUNDS = 1, // re-discovery rounds after an automatic upgrade
+    COUNTER_COUNT = 2,
+};
+
+// One found device. Lives on the GUI thread and receives the engine's posted events there
+// (customEvent); owned by DeviceInfoMng, borrowed by tables and pages.
 //
-// Threads: the members written by workers and library callbacks are atomics (status slots,
-// progress, connected flag, pending operation, library handles and counters). Arguments are
-// written on the GUI thread before a task is queued; the pool's hand-over orders them before
-// the worker reads them. Anything else a worker or callback hands to the GUI thread travels
-// in the posted event.
+// Threads, by group:
+// - the search record and the IPv6 text: written by the creator before the device is
+//   published, later only on the GUI thread (a network change the device accepted);
+// - the argument structs (m_...Args): see OperationArgs.h, written by pages on the GUI thread
+//   before a task is queued, read by the task on a worker;
+// - m_items, m_resetOffer: see OperationScratch.h, the running body's own;
+// - the read-back values: written on the GUI thread only, from the result events
+//   (StoreResult), read by the tables there;
+// - the web session: stored on the GUI thread from the login event, read by bodies queued
+//   after it;
+// - status slots, progress, connected flag, pending operation, handles and counters: atomics
+//   behind accessors, written from any thread;
+// - row states, the HTTPS check state, the timer and the upload: GUI thread only.
 //
 // Lifetime: the object starts with one use held by its owner (the list). Batches, tasks,
 // sessions, uploads and posted events take further uses (DeviceUse, QueueTask, PostEvent).
@@ -51,13 +84,37 @@ public:
     void SetSearchInfo(const SearchDevRsp* record, bool onvif);
     void SetSearchInfo(const SdkSearchRecord* record, bool onvif);
 
+    // ---- status slots and the other shared flags (any thread)
     // Slot 0 and the slot of the pending operation.
     void SetStatus(int status);
-    // Text of the status in a slot; slot 0 and any slot outside 1-13 read slot 0.
+    // One slot alone (the .xlsx export page writes its own slot).
+    void SetSlotStatus(int slot, int status);
+    // Status in a slot; slot 0 and any slot outside 1-13 read slot 0.
+    int Status(int slot) const;
+    // Text of the status in a slot, read as Status() does.
     QString GetStatusText(int slot) const;
     // Status slot written for an operation; 0 when it has none of its own.
     static int StatusSlot(int operation);
 
+    int Operation() const;
+    void SetOperation(int operation);
+    bool IsConnected() const;
+    void SetConnected(bool connected);
+    int Progress() const; // upgrade percent shown with status 12
+    void SetProgress(int percent);
+    int AutoProgress() const;
+    void SetAutoProgress(int percent);
+    int Handle(DeviceHandle kind) const;
+    void SetHandle(DeviceHandle kind, int handle);
+    // The handle, leaving 0 behind: whoever takes it non-zero is the one that stops it.
+    int TakeHandle(DeviceHandle kind);
+    int Counter(DeviceCounter kind) const;
+    void SetCounter(DeviceCounter kind, int value);
+    int IncrementCounter(DeviceCounter kind); // returns the new value
+    bool IsRediscovered() const;
+    void SetRediscovered(bool found);
+
+    // ---- record texts
     QString GetIp() const;
     QString GetNetMask() const;
     QString GetGateway() const;
@@ -74,6 +131,7 @@ public:
     QString GetDevDateText() const;
     int GetChannelNum() const;
 
+    // ---- argument setters (GUI thread, before the task is queued)
     void SetModifyNetArgs(const QString& ip, uint16_t mediaPort, uint16_t webPort, const QString& gateway,
                           const QString& mask, int netMode, const QString& dns1, const QString& dns2);
     void SetModifyNetArgsEx(const QString& ip, uint16_t mediaPort, uint16_t webPort, const QString& gateway,
@@ -89,16 +147,26 @@ public:
     void SetOsdArgs(int nameX, int nameY, int dateX, int dateY, const QString& channelName);
     void SetDateTimeArg(const QDateTime& dateTime);
     void SetActivateExtras(const QString& ipcPassword, bool syncPassword);
-    void SetResetRange(bool g0, bool g1, bool g2, bool g3, bool g4, bool g5, bool g6, bool g7, bool g8,
-                       bool g9, bool g10);
-    void SetResetRangeHttp(bool v0, bool v1, bool v2, bool v3, bool v4, bool v5, bool v6, bool v7, bool v8);
+    void SetResetRange(const ResetGroups& groups);
+    void SetResetRangeHttp(const ResetValues& values);
     void SetCustomFactoryValue(int index);
+
+    // ---- read-back values and the web session (GUI thread)
+    const DeviceReadBack& ReadBack() const { return m_readBack; }
+    // Stores what a result event carried: read-back values, or the network values the device
+    // accepted into the search record.
+    void StoreResult(const OperationResult& result);
+    const WebSession& Web() const { return m_web; }
+    void SetWebSession(const WebSession& session);
 
     PageRowState& RowState(int mode);
     const PageRowState& RowState(int mode) const;
 
     // Index of a resolution text in the private-protocol resolution table, -1 when absent.
     static int ResolutionIndex(const QString& resolution);
+
+    // Closes the device's session; the line names the caller in the trace.
+    void Disconnect(int line);
 
     // ---- lifetime (see the class comment)
     void AddUse();
@@ -116,118 +184,76 @@ public:
     static bool QueueTask(TaskFunc func, DeviceInfo* device, bool highPriority,
                           WorkThreadPool* pool = nullptr);
 
+public slots:
+    // End of the HTTP firmware upload (upload thread's taskFinished).
+    void checkUpgradeResult(bool ok);
+    // End of the automatic upgrade's upload (taskAutoFinished).
+    void checkAutoUpgradeResult(bool ok);
+    // The re-discovery wait after an automatic upgrade ran out.
+    void checkAutoUpgradeSearchTimeout();
+
+protected:
+    void customEvent(QEvent* event) override;
+
 public:
     SearchDevRsp m_searchRsp;
     QString m_strIpv6;
-    std::atomic<bool> m_bConnected{false};
-    std::atomic<int> m_nOperation{OP_NONE};
-    std::atomic<int> m_nStatus[STATUS_SLOT_COUNT];
-    std::atomic<int> m_nProgress{-1};
-
-    // Network change.
-    QString m_strNewIp;
-    uint16_t m_nNewMediaPort = 0;
-    uint16_t m_nWebPort = 0; // also: web session port after a multi-device login
-    QString m_strUser;
-    QString m_strPassword;
-    QString m_strNewGateway;
-    QString m_strNewMask;
-    int m_nNetMode = 2;
-    QString m_strNewDns1;
-    QString m_strNewDns2;
-
-    // Stream and OSD arguments and results.
-    QString m_strEncodeType;
-    QString m_strResolution;
-    QString m_strFrameRate;
-    QString m_strBitrateMode;
-    int m_bCustomBitrate = 0;
-    int m_nBitrate = 0;
-    int m_nBitrateIndex = 0;
-    int m_nStreamType = 0;
-    QDateTime m_dateTimeArg;
-    QString m_strChannelName;
-    QString m_strOsdNamePos;
-    QString m_strOsdDatePos;
-    int m_nOsdNameX = 0;
-    int m_nOsdNameY = 0;
-    int m_nOsdDateX = 0;
-    int m_nOsdDateY = 0;
-
-    // Upgrade and version.
-    QString m_strUpgradeFile;
-    std::atomic<int> m_nConnHandle{0};
-    std::atomic<int> m_nUpgradeHandle{0};
-    QString m_strDevVersion;
-    QString m_strMatchVersion;
-
-    // Parameter files.
-    QString m_strImportFile;
-    bool m_bPlainParamFile = false;
-
-    // Factory identity.
-    QString m_strKeyId;
-    QString m_strBoardId;
-    DeviceIdentityRecord m_identity;
-
     bool m_bOnvifDevice = false;
-    int m_nHttpsState = 0;
+    int m_nHttpsState = 0; // the row's HTTPS check on the search pages
 
-    // Factory reset.
-    uint8_t m_resetGroups[11] = {};
-    uint8_t m_resetValues[9] = {};
-    int m_nResetMode = RESET_MODE_SDK_GROUPS;
-    uint8_t m_offeredGroups[11] = {};
-    int m_nFactoryTypeIndex = 0;
-    std::vector<std::string> m_factoryTypes;
+    LoginArgs m_loginArgs;
+    NetworkArgs m_netArgs;
+    StreamArgs m_streamArgs;
+    OsdArgs m_osdArgs;
+    ClockArgs m_clockArgs;
+    UpgradeArgs m_upgradeArgs;
+    ParamFileArgs m_paramFileArgs;
+    IdentityArgs m_identityArgs;
+    PasswordArgs m_passwordArgs;
+    DeviceChangeArgs m_deviceChangeArgs;
+    ResetArgs m_resetArgs;
 
-    // Multi-device tasks and the automatic upgrade.
-    std::atomic<int> m_nActivateTask{0};
-    std::atomic<int> m_nUpdateTask{0};
-    QString m_strTelnetSwitch;
-    QString m_strExportDiskSwitch;
-    std::string m_strNewDeviceType;
-    std::string m_strNewDeviceName;
-    std::atomic<int> m_nAutoProgress{-1};
-    std::atomic<int> m_nRediscoveryRounds{0};
-    std::atomic<int> m_nReconnectCount{0};
-    std::atomic<bool> m_bRediscovered{false};
-    std::atomic<int> m_nSearchTask{0};
-    QTimer* m_pRediscoveryTimer = nullptr;
-    std::atomic<int> m_nAutoActivateTask{0};
+    ListQueryItems m_items;
+    ResetOffer m_resetOffer;
 
-    // Web session; written on the GUI thread from the login event.
-    std::atomic<int> m_nWrapperHandle{0};
-    std::string m_strCookie;
-    std::string m_strCsrfToken;
-    httpRequest* m_pUploadThread = nullptr;
-    bool m_bHttps = false;
-    int m_nDeviceType = 0;
-    int m_nNewWebPort = 0;
-
-    // Activation and password change.
-    std::string m_strIpcPassword;
-    bool m_bSyncPassword = false;
-    QString m_strNewPassword;
-    QString m_strConfirmPassword;
-
-    // Collected by the private-protocol list queries (on the worker that runs the body).
-    std::vector<UserRecord> m_userItems;
-    std::vector<StreamParamItem> m_streamItems;
-    std::vector<OsdParamItem> m_osdItems;
-    int m_nEncodeIndex = 0;
-    int m_nResolutionIndex = 0;
-    QString m_strResolutionArg;
-    int m_nFrameRateArg = 0;
-    UserParamHeader m_userHeader;
-
-    PageRowState m_rowStates[PAGE_MODE_COUNT];
+    QTimer* m_pRediscoveryTimer = nullptr;  // 10 s re-discovery wait
+    httpRequest* m_pUploadThread = nullptr; // running HTTP firmware upload
 
 private:
     void CopySearchRecord(const void* record, size_t size, bool onvif);
     void SetCommonNetArgs(const QString& ip, uint16_t mediaPort, const QString& gateway, const QString& mask,
                           int netMode);
     QString RecordText(const char* field, size_t width) const;
+    void StoreNetwork(const NetworkResult& network);
+
+    // ---- event handlers (GUI thread)
+    void OnConnectStatus(int code);
+    void RunAfterLogin();
+    void OnUpgradeStatus(int code);
+    void OnAutoUpgradeStatus(int code);
+    void OnRediscoveryStatus(int code);
+    void OnMultiResult(QEvent::Type type, int code);
+    // Ends the device's work for an operation this program cannot run yet: the failure
+    // status, the session closed, every page holding the device told with done.
+    void EndUnavailable(int status);
+    // Every page whose back pointer is set, in the fixed order; the search page gets done as
+    // its whole-row flag.
+    void HandBack(bool done);
+    // One page, when its back pointer is set.
+    void HandBackTo(int pageMode, bool done);
+
+    std::atomic<bool> m_bConnected{false};
+    std::atomic<int> m_nOperation{OP_NONE};
+    std::atomic<int> m_nStatus[STATUS_SLOT_COUNT];
+    std::atomic<int> m_nProgress{-1};
+    std::atomic<int> m_nAutoProgress{-1};
+    std::atomic<int> m_handles[HANDLE_COUNT];
+    std::atomic<int> m_counters[COUNTER_COUNT];
+    std::atomic<bool> m_bRediscovered{false};
+
+    DeviceReadBack m_readBack;
+    WebSession m_web;
+    PageRowState m_rowStates[PAGE_MODE_COUNT];
 
     // Uses plus 1 for the owner until Retire(); the object is deleted when it reaches 0.
     std::atomic<int> m_nUseCount{1};

@@ -1,6 +1,7 @@
 #include "engine/DeviceInfoMng.h"
 
 #include "engine/DeviceInfo.h"
+#include "engine/DeviceStatus.h"
 
 #include <QSet>
 
@@ -91,12 +92,7 @@ void DeviceInfoMng::ResetAllStatus()
 {
     std::lock_guard<std::mutex> lock(m_listMutex);
     for (DeviceInfo* device : m_listDevices)
-    {
-        device->m_nStatus[0].store(-1);
-        const int slot = DeviceInfo::StatusSlot(device->m_nOperation.load());
-        if (slot != 0)
-            device->m_nStatus[slot].store(-1);
-    }
+        device->SetStatus(STATUS_NONE); // slot 0 and the pending operation's slot
 }
 
 QList<DeviceInfo*> DeviceInfoMng::GetDevices() const

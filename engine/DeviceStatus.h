@@ -15,6 +15,7 @@ enum DeviceStatus
     STATUS_BUSY = 4,
     STATUS_OK = 5,
     STATUS_FAILED = 6,
+    STATUS_UPGRADE_FAILED = 7,
     STATUS_UPGRADING = 12, // shown with the progress
     STATUS_AUTO_UPGRADE_RUNNING = 15,
     STATUS_QUERY_OK = 20,
@@ -23,6 +24,7 @@ enum DeviceStatus
     STATUS_ALARM = 24,
     STATUS_MULTI_FIRST = 57, // 57-70: multi-device results
     STATUS_NEED_AUTH = 66,
+    STATUS_NOT_REDISCOVERED = 73, // reply unreadable or rounds used up
     STATUS_AUTO_UPGRADE_PROGRESS = 78,
 };
 

@@ -3,6 +3,7 @@
 #include "core/AppEvents.h"
 #include "engine/QConnectEvent.h"
 #include "engine/QMultiEvent.h"
+#include "engine/QResultEvent.h"
 #include "engine/QUpgradeEvent.h"
 
 #include <QEvent>
@@ -19,6 +20,8 @@ constexpr QEvent::Type EVENT_UPDATE_RESULT =
 constexpr QEvent::Type EVENT_AUTO_UPGRADE_STATUS = static_cast<QEvent::Type>(1024);  // QUpgradeEvent
 constexpr QEvent::Type EVENT_REDISCOVERY_STATUS = static_cast<QEvent::Type>(1025);   // QUpgradeEvent
 constexpr QEvent::Type EVENT_AUTO_ACTIVATE_RESULT = static_cast<QEvent::Type>(1027); // QMultiEvent
+// Values a body read from the device, stored by the device on the GUI thread.
+constexpr QEvent::Type EVENT_OPERATION_RESULT = static_cast<QEvent::Type>(1028); // QResultEvent
 
 // Plain QEvents the pages post to themselves when a search or a batch ends.
 constexpr QEvent::Type EVENT_SEARCH_FINISHED = static_cast<QEvent::Type>(1002);

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     timer.restart();
     for (DeviceInfo* device : qAsConst(list))
     {
-        device->m_nStatus[10] = 4;
+        device->SetSlotStatus(10, 4);
         model->RefreshRow(device->RowState(PAGE_SEARCH).lastIndex, false);
     }
     app.processEvents();
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     timer.restart();
     for (DeviceInfo* device : qAsConst(list))
     {
-        device->m_nStatus[10] = 5;
+        device->SetSlotStatus(10, 5);
         model->RefreshRow(device->RowState(PAGE_SEARCH).lastIndex, true);
     }
     app.processEvents();

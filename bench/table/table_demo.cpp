@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         spec.channels = n % 7 == 0 ? 4 : 1;
         spec.activated = n % 5 != 0;
         DeviceInfo* device = devices.Add(spec);
-        device->m_nStatus[10] = n % 4 == 0 ? 5 : -1;
+        device->SetSlotStatus(10, n % 4 == 0 ? 5 : -1);
         list.append(device);
     }
     model->SetDeviceList(list);

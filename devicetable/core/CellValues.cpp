@@ -66,27 +66,27 @@ QVariant CellValues::Display(const DeviceInfo& device, int headerId, int sourceR
     case 158:
         return QString();
     case 142:
-        return device.m_strDevVersion;
+        return device.ReadBack().version.strDevVersion;
     case 145:
         return VersionCompareText(device);
     case 175:
-        return device.m_strResolution;
+        return device.ReadBack().stream.strResolution;
     case 176:
-        return device.m_strFrameRate;
+        return device.ReadBack().stream.strFrameRate;
     case 177:
-        return device.m_strEncodeType;
+        return device.ReadBack().stream.strEncodeType;
     case 181:
-        return device.m_nBitrate;
+        return device.ReadBack().stream.nBitrate;
     case 182:
-        return device.m_strChannelName;
+        return device.ReadBack().osd.strChannelName;
     case 183:
-        return device.m_strOsdNamePos;
+        return device.ReadBack().osd.strOsdNamePos;
     case 184:
-        return device.m_strOsdDatePos;
+        return device.ReadBack().osd.strOsdDatePos;
     case 243:
-        return device.m_strTelnetSwitch;
+        return device.ReadBack().developer.strTelnetSwitch;
     case 242:
-        return device.m_strExportDiskSwitch;
+        return device.ReadBack().developer.strExportDiskSwitch;
     default:
         return QVariant();
     }
@@ -130,7 +130,8 @@ QVariant CellValues::SortKey(const DeviceInfo& device, int headerId, int sourceR
 
 QString CellValues::VersionCompareText(const DeviceInfo& device)
 {
-    if (device.m_strMatchVersion.isEmpty() || device.m_strDevVersion.isEmpty())
+    if (device.m_upgradeArgs.strMatchVersion.isEmpty() || device.ReadBack().version.strDevVersion.isEmpty())
         return QString();
-    return GetLangText(device.m_strMatchVersion == device.m_strDevVersion ? 146 : 147);
+    return GetLangText(device.m_upgradeArgs.strMatchVersion == device.ReadBack().version.strDevVersion ? 146
+                                                                                                       : 147);
 }

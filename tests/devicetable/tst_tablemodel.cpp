@@ -209,8 +209,8 @@ void TestTableModel::statusSlots()
     DeviceInfo* device = m_devices->Add(spec);
     // Slot k holds status k, whose texts all differ.
     for (int k = 0; k < STATUS_SLOT_COUNT; ++k)
-        device->m_nStatus[k] = k;
-    device->m_nProgress = 40;
+        device->SetSlotStatus(k, k);
+    device->SetProgress(40);
     auto model = MakeModel(pageMode, edition);
     model->SetDeviceList({device});
     const int statusColumn = ColumnSets::HeaderIds(pageMode, edition).indexOf(44);
@@ -316,30 +316,34 @@ void TestTableModel::cellValues()
     }
     else if (setup == "status")
     {
-        device->m_nStatus[10] = 5;
+        device->SetSlotStatus(10, 5);
     }
     else if (setup == "version")
     {
-        device->m_strDevVersion = QStringLiteral("V2");
+        device->StoreResult(VersionResult{QStringLiteral("V2")});
     }
     else if (setup == "match" || setup == "mismatch")
     {
-        device->m_strDevVersion = QStringLiteral("V2");
-        device->m_strMatchVersion = setup == "match" ? QStringLiteral("V2") : QStringLiteral("v2");
+        device->StoreResult(VersionResult{QStringLiteral("V2")});
+        device->m_upgradeArgs.strMatchVersion =
+            setup == "match" ? QStringLiteral("V2") : QStringLiteral("v2");
     }
     else if (setup == "stream")
     {
-        device->m_strResolution = QStringLiteral("1920*1080");
-        device->m_nBitrate = 2048;
+        StreamResult stream;
+        stream.strResolution = QStringLiteral("1920*1080");
+        stream.nBitrate = 2048;
+        device->StoreResult(stream);
     }
     else if (setup == "osd")
     {
-        device->m_strOsdNamePos = QStringLiteral("10,20");
+        OsdResult osd;
+        osd.strOsdNamePos = QStringLiteral("10,20");
+        device->StoreResult(osd);
     }
     else if (setup == "dev")
     {
-        device->m_strTelnetSwitch = QStringLiteral("on");
-        device->m_strExportDiskSwitch = QStringLiteral("off");
+        device->StoreResult(DeveloperResult{QStringLiteral("on"), QStringLiteral("off")});
     }
     auto model = MakeModel(pageMode, edition);
     model->SetDeviceList({device});

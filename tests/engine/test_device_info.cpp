@@ -66,18 +66,18 @@ void TestDeviceInfo::newObject()
 {
     DeviceInfo device;
     QCOMPARE(device.GetStatusText(0), QString());
-    QCOMPARE(device.m_nProgress.load(), -1);
-    QCOMPARE(device.m_nOperation.load(), int(OP_NONE));
-    QCOMPARE(device.m_strUser, LKAppSetting::Instance()->m_strDefaultUser);
-    QCOMPARE(device.m_strPassword, LKAppSetting::Instance()->m_strDefaultPwd);
+    QCOMPARE(device.Progress(), -1);
+    QCOMPARE(device.Operation(), int(OP_NONE));
+    QCOMPARE(device.m_loginArgs.strUser, LKAppSetting::Instance()->m_strDefaultUser);
+    QCOMPARE(device.m_loginArgs.strPassword, LKAppSetting::Instance()->m_strDefaultPwd);
     for (int slot = 0; slot < STATUS_SLOT_COUNT; ++slot)
-        QCOMPARE(device.m_nStatus[slot].load(), -1);
+        QCOMPARE(device.Status(slot), -1);
 
     // Before any task entry ran the status goes to slot 0 only.
     device.SetStatus(4);
-    QCOMPARE(device.m_nStatus[0].load(), 4);
+    QCOMPARE(device.Status(0), 4);
     for (int slot = 1; slot < STATUS_SLOT_COUNT; ++slot)
-        QCOMPARE(device.m_nStatus[slot].load(), -1);
+        QCOMPARE(device.Status(slot), -1);
 }
 
 void TestDeviceInfo::privateRecordTakesItsOwnBytes()
@@ -228,11 +228,11 @@ void TestDeviceInfo::statusSlots()
     QFETCH(int, operation);
     QFETCH(int, slot);
     DeviceInfo device;
-    device.m_nOperation = operation;
+    device.SetOperation(operation);
     device.SetStatus(12);
-    device.m_nProgress = 40;
+    device.SetProgress(40);
     for (int s = 0; s < STATUS_SLOT_COUNT; ++s)
-        QCOMPARE(device.m_nStatus[s].load(), s == 0 || s == slot ? 12 : -1);
+        QCOMPARE(device.Status(s), s == 0 || s == slot ? 12 : -1);
     // Slot 0 and slots outside 1-13 show slot 0's status.
     QCOMPARE(device.GetStatusText(14), device.GetStatusText(0));
     QCOMPARE(device.GetStatusText(-3), device.GetStatusText(0));
@@ -265,16 +265,18 @@ void TestDeviceInfo::operationArgsOnPrivatePath()
     QFETCH(int, resolutionIndex);
     QFETCH(int, encodeIndex);
     DeviceInfo device;
-    device.m_nResolutionIndex = 3;
-    device.m_nEncodeIndex = 2;
+    device.m_streamArgs.nResolutionIndex = 3;
+    device.m_streamArgs.nEncodeIndex = 2;
     device.SetOperationArgs("admin", "pw", "new", "new", "25", encode, resolution, 1, 7, 2048, 1);
-    QCOMPARE(device.m_nResolutionIndex, resolutionIndex);
-    QCOMPARE(device.m_nEncodeIndex, encodeIndex);
-    QCOMPARE(device.m_nFrameRateArg, 25);
-    QCOMPARE(device.m_nBitrateIndex, 7);
-    QCOMPARE(device.m_strResolutionArg, resolution);
-    QCOMPARE(device.m_strResolution, QString()); // the HTTP-path members stay untouched
-    QCOMPARE(device.m_strNewPassword, QString("new"));
+    QCOMPARE(device.m_streamArgs.nResolutionIndex, resolutionIndex);
+    QCOMPARE(device.m_streamArgs.nEncodeIndex, encodeIndex);
+    QCOMPARE(device.m_streamArgs.nFrameRateArg, 25);
+    QCOMPARE(device.m_streamArgs.nBitrateIndex, 7);
+    QCOMPARE(device.m_streamArgs.strResolutionArg, resolution);
+    QCOMPARE(device.m_streamArgs.strResolution, QString()); // the HTTP-path members stay untouched
+    QCOMPARE(device.ReadBack().stream.strResolution, QString());
+    QCOMPARE(device.ReadBack().stream.nBitrate, 2048); // shown as set until a query says otherwise
+    QCOMPARE(device.m_passwordArgs.strNewPassword, QString("new"));
 }
 
 void TestDeviceInfo::channelNum_data()
@@ -344,26 +346,30 @@ void TestDeviceInfo::modifyNetArgsKeepRecordValues()
     device.m_searchRsp.webPort = 80;
 
     device.SetModifyNetArgs("", 0, 0, "", "", 0, "", "1.1.1.1");
-    QCOMPARE(device.m_strNewIp, QString("192.168.0.5"));
-    QCOMPARE(device.m_nNewMediaPort, uint16_t(9000));
-    QCOMPARE(device.m_nWebPort, uint16_t(80));
-    QCOMPARE(device.m_strNewMask, QString("255.255.255.0"));
-    QCOMPARE(device.m_strNewGateway, QString("192.168.0.1"));
-    QCOMPARE(device.m_strNewDns1, QString("8.8.8.8"));
-    QCOMPARE(device.m_strNewDns2, QString("1.1.1.1"));
-    QCOMPARE(device.m_nNetMode, 0);
+    QCOMPARE(device.m_netArgs.strNewIp, QString("192.168.0.5"));
+    QCOMPARE(device.m_netArgs.nNewMediaPort, uint16_t(9000));
+    QCOMPARE(device.m_netArgs.nWebPort, uint16_t(80));
+    QCOMPARE(device.m_netArgs.strNewMask, QString("255.255.255.0"));
+    QCOMPARE(device.m_netArgs.strNewGateway, QString("192.168.0.1"));
+    QCOMPARE(device.m_netArgs.strNewDns1, QString("8.8.8.8"));
+    QCOMPARE(device.m_netArgs.strNewDns2, QString("1.1.1.1"));
+    QCOMPARE(device.m_netArgs.nNetMode, 0);
 
     // On the HTTP path the new web port goes to its own member; the session port stays.
     SetProtocol(PROTOCOL_WEB_API);
-    device.m_nWebPort = 443;
+    device.m_netArgs.nWebPort = 443;
+    WebSession session;
+    session.port = 8443;
+    device.SetWebSession(session);
     device.SetModifyNetArgs("192.168.0.6", 0, 8080, "", "", 2, "", "");
-    QCOMPARE(device.m_nNewWebPort, 8080);
-    QCOMPARE(device.m_nWebPort, uint16_t(443));
-    QCOMPARE(device.m_strNewIp, QString("192.168.0.6"));
+    QCOMPARE(device.m_netArgs.nNewWebPort, 8080);
+    QCOMPARE(device.m_netArgs.nWebPort, uint16_t(443));
+    QCOMPARE(device.Web().port, 8443);
+    QCOMPARE(device.m_netArgs.strNewIp, QString("192.168.0.6"));
 
     // The second setter always writes the web port.
     device.SetModifyNetArgsEx("", 0, 0, "", "", 2);
-    QCOMPARE(device.m_nWebPort, uint16_t(80));
+    QCOMPARE(device.m_netArgs.nWebPort, uint16_t(80));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceInfo)

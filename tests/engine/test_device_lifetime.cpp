@@ -47,7 +47,7 @@ void Body(void* arg)
 {
     auto* device = static_cast<DeviceInfo*>(arg);
     device->SetStatus(5);
-    device->m_bConnected = false;
+    device->SetConnected(false);
     DeviceInfo::PostEvent(device, new QConnectEvent(EVENT_CONNECT_STATUS, 101));
 }
 
@@ -197,24 +197,24 @@ void TestDeviceLifetime::remoteListIsSeparate()
 void TestDeviceLifetime::resetAllStatus()
 {
     auto* reboot = new DeviceInfo;
-    reboot->m_nOperation = OP_RECOVERY_REBOOT;
+    reboot->SetOperation(OP_RECOVERY_REBOOT);
     reboot->SetStatus(34);
-    reboot->m_nStatus[10] = 5;
+    reboot->SetSlotStatus(10, 5);
     auto* fresh = new DeviceInfo;
     fresh->SetStatus(4);
-    fresh->m_nStatus[10] = 5;
+    fresh->SetSlotStatus(10, 5);
     auto* remote = new DeviceInfo;
     remote->SetStatus(4);
     m_pMng->SetDevices({reboot, fresh});
     m_pMng->SetRemoteDevices({remote});
 
     m_pMng->ResetAllStatus();
-    QCOMPARE(reboot->m_nStatus[0].load(), -1);
-    QCOMPARE(reboot->m_nStatus[9].load(), -1);
-    QCOMPARE(reboot->m_nStatus[10].load(), 5);
-    QCOMPARE(fresh->m_nStatus[0].load(), -1);
-    QCOMPARE(fresh->m_nStatus[10].load(), 5);
-    QCOMPARE(remote->m_nStatus[0].load(), 4); // the remote list is left alone
+    QCOMPARE(reboot->Status(0), -1);
+    QCOMPARE(reboot->Status(9), -1);
+    QCOMPARE(reboot->Status(10), 5);
+    QCOMPARE(fresh->Status(0), -1);
+    QCOMPARE(fresh->Status(10), 5);
+    QCOMPARE(remote->Status(0), 4); // the remote list is left alone
 }
 
 void TestDeviceLifetime::replaceWhileBatchesRun()
