@@ -248,7 +248,7 @@ void BatchPage::QueueBatch(const QList<DeviceInfo*>& devices, TaskFunc task, con
     for (DeviceInfo* device : devices)
     {
         m_uses.append(DeviceUse(device));
-        device->m_nStatus[slot].store(kBusyStatus);
+        device->SetSlotStatus(slot, kBusyStatus);
         PageRowState& row = device->RowState(mode);
         if (row.page == nullptr)
             row.page = this;
@@ -272,7 +272,7 @@ void BatchPage::CheckWorkDeviceList()
         {
             // A device whose task has not run yet is not connected either: it keeps the batch
             // open until it has reported back once.
-            if (device->m_bConnected.load() || !m_setReported.contains(device))
+            if (device->IsConnected() || !m_setReported.contains(device))
                 return;
         }
     }

@@ -38,6 +38,7 @@ namespace
 {
 
 SearchFrame::LibraryCalls g_libraryCalls = SearchFrame::RealLibraryCalls();
+SearchFrame::PanelTasks g_panelTasks = SearchFrame::RealPanelTasks();
 
 QList<DeviceInfo*> AsDevices(const QList<QObject*>& objects)
 {
@@ -81,6 +82,27 @@ SearchFrame::LibraryCalls SearchFrame::RealLibraryCalls()
 void SearchFrame::SetLibraryCalls(const LibraryCalls& calls)
 {
     g_libraryCalls = calls;
+}
+
+#if __has_include("engine/DispatchRules.h")
+SearchFrame::PanelTasks SearchFrame::RealPanelTasks()
+{
+    return {&DeviceInfo::TaskModifyNetwork, &DeviceInfo::TaskOnvifSetNetwork, &DeviceInfo::TaskOnvifQueryNetwork};
+}
+#else
+namespace
+{
+void NoTask(void*) {}
+} // namespace
+SearchFrame::PanelTasks SearchFrame::RealPanelTasks()
+{
+    return {&NoTask, &NoTask, &NoTask};
+}
+#endif
+
+void SearchFrame::SetPanelTasks(const PanelTasks& tasks)
+{
+    g_panelTasks = tasks;
 }
 
 SearchFrame::SearchFrame(QWidget* parent) : BatchPage(PAGE_SEARCH, parent)
@@ -756,7 +778,7 @@ void SearchFrame::OnBtnModifyClicked()
     QString password;
     GetUserPassword(user, password);
     m_bQueueingQuery = false;
-    QueueBatch(devices, onvif ? &DeviceInfo::TaskOnvifSetNetwork : &DeviceInfo::TaskModifyNetwork, user, password,
+    QueueBatch(devices, onvif ? g_panelTasks.onvifSetNetwork : g_panelTasks.modifyNetwork, user, password,
                false);
     password.fill(QChar(0));
     m_plan = NetworkChangePlan::Result();
@@ -773,7 +795,7 @@ void SearchFrame::on_m_pBtnQuery_clicked()
     QString password;
     GetUserPassword(user, password);
     m_bQueueingQuery = true;
-    QueueBatch(devices, &DeviceInfo::TaskOnvifQueryNetwork, user, password, false);
+    QueueBatch(devices, g_panelTasks.onvifQueryNetwork, user, password, false);
     m_bQueueingQuery = false;
     password.fill(QChar(0));
 }

@@ -94,6 +94,16 @@ public:
     static LibraryCalls RealLibraryCalls();
     static void SetLibraryCalls(const LibraryCalls& calls);
 
+    // The task entries the panel queues; tests may record instead.
+    struct PanelTasks
+    {
+        TaskFunc modifyNetwork;
+        TaskFunc onvifSetNetwork;
+        TaskFunc onvifQueryNetwork;
+    };
+    static PanelTasks RealPanelTasks();
+    static void SetPanelTasks(const PanelTasks& tasks);
+
     // Test seams and read-outs.
     void SetSearchDeadlineMs(int ms);
     bool IsSearching() const;
