@@ -1,5 +1,7 @@
 #include "TrustStore.h"
 
+#include "Crypto.h"
+
 #include <curl/curl.h>
 #include <dirent.h>
 #include <openssl/pem.h>
@@ -59,32 +61,29 @@ std::vector<std::string> FolderState(const std::string& folder, std::string& sig
     return files;
 }
 
-X509_STORE* BuildStore(const std::vector<std::string>& files)
+devlib::OpenSslPtr<X509_STORE> BuildStore(const std::vector<std::string>& files)
 {
-    X509_STORE* store = X509_STORE_new();
+    devlib::OpenSslPtr<X509_STORE> store(X509_STORE_new());
     if (!store)
         return nullptr;
-    X509_STORE_set_default_paths(store);
+    X509_STORE_set_default_paths(store.get());
     for (const auto& path : files)
     {
         struct stat st;
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize)
             continue;
-        BIO* bio = BIO_new_file(path.c_str(), "r");
+        devlib::OpenSslPtr<BIO> bio(BIO_new_file(path.c_str(), "r"));
         if (!bio)
             continue;
-        while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-        {
-            X509_STORE_add_cert(store, cert); // a duplicate is refused harmlessly
-            X509_free(cert);
-        }
-        BIO_free(bio);
+        while (devlib::OpenSslPtr<X509> cert{PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)})
+            X509_STORE_add_cert(store.get(), cert.get()); // a duplicate is refused harmlessly
     }
     return store;
 }
 
 std::mutex g_mutex;
-X509_STORE* g_store = nullptr;
+// Kept for the life of the process, like the library's threads that use it.
+devlib::OpenSslPtr<X509_STORE>& g_store = *new devlib::OpenSslPtr<X509_STORE>();
 std::string g_signature;
 
 } // namespace
@@ -117,14 +116,13 @@ int TrustStore::AddToSslContext(void*, void* sslCtx, void*)
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_store || signature != g_signature)
     {
-        X509_STORE* fresh = BuildStore(files);
+        auto fresh = BuildStore(files);
         if (!fresh)
             return CURLE_OUT_OF_MEMORY;
-        X509_STORE_free(g_store);
-        g_store = fresh;
+        g_store = std::move(fresh);
         g_signature = signature;
     }
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslCtx), g_store);
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslCtx), g_store.get());
     return CURLE_OK;
 }
 

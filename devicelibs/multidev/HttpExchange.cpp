@@ -35,10 +35,10 @@ long HttpExchange::TotalTimeoutMs()
     if (const char* env = std::getenv("MULTIDEV_HTTP_TIMEOUT_MS"))
     {
         const long v = std::strtol(env, nullptr, 10);
-        if (v >= 100 && v <= 120000)
+        if (v >= kMinTimeoutMs && v <= kMaxTimeoutMs)
             return v;
     }
-    return 10000;
+    return kDefaultTotalTimeoutMs;
 }
 
 HttpExchange::Outcome HttpExchange::Post(const std::string& path, const std::string& body,
@@ -66,7 +66,7 @@ HttpExchange::Outcome HttpExchange::Post(const std::string& path, const std::str
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_https ? "https" : "http");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(5000L, TotalTimeoutMs()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(kConnectTimeoutMs, TotalTimeoutMs()));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, TotalTimeoutMs());
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpExchange::OnBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, this);

@@ -36,6 +36,9 @@ public:
     const std::string& Body() const { return m_body; }
     const std::vector<std::string>& Cookies() const { return m_cookies; }
 
+    // One exchange in all (MULTIDEV_HTTP_TIMEOUT_MS, 100-120000, else the default), and its connect.
+    static constexpr long kDefaultTotalTimeoutMs = 10000;
+    static constexpr long kConnectTimeoutMs = 5000;
     static long TotalTimeoutMs();
 
 private:

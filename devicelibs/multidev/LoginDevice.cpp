@@ -92,9 +92,11 @@ LoginResult LoginOver(bool https, const LoginRequest& req, const std::atomic<boo
 
 } // namespace
 
-HandleTable<LoginDevice>& LoginDevice::Table()
+devlib::HandleTable<LoginDevice>& LoginDevice::Table()
 {
-    static HandleTable<LoginDevice>* table = new HandleTable<LoginDevice>(0x30000001);
+    // Kept for the life of the process: a late callback thread may still look a handle up.
+    static devlib::HandleCounter* counter = new devlib::HandleCounter(0x30000001);
+    static devlib::HandleTable<LoginDevice>* table = new devlib::HandleTable<LoginDevice>(*counter);
     return *table;
 }
 
@@ -114,7 +116,19 @@ int LoginDevice::StartLogin(const WrapperLoginParam& param)
         m_attempt = attempt;
     }
     auto self = shared_from_this();
-    IoEngine::Instance().RunOnWorker([self, attempt] { self->Run(attempt); });
+    try
+    {
+        IoEngine::Instance().RunOnWorker([self, attempt] { self->Run(attempt); });
+    }
+    catch (...)
+    {
+        // Not started: the device is free for the next login and nothing will call back.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_attempt == attempt)
+            m_attempt.reset();
+        attempt->gate.close();
+        throw;
+    }
     attempt->gate.open();
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "CallbackGate.h"
 #include "DevLibRecords.h"
-#include "HandleTable.h"
+#include "HandleTable.h" // devlibs_common
 #include "MultidevWire.h"
 
 #include <atomic>
@@ -23,7 +23,7 @@ namespace multidev
 class LoginDevice : public std::enable_shared_from_this<LoginDevice>
 {
 public:
-    static HandleTable<LoginDevice>& Table();
+    static devlib::HandleTable<LoginDevice>& Table();
 
     // 0 when started; -1 when a login runs already or the request is unusable.
     int StartLogin(const WrapperLoginParam& param);

@@ -1,5 +1,7 @@
 #include "MultidevCrypto.h"
 
+#include "Crypto.h"
+
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -31,34 +33,13 @@ int Base64Value(unsigned char c)
     return -1;
 }
 
-struct PkeyFree
-{
-    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFree
-{
-    void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct CipherCtxFree
-{
-    void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
-};
-struct KdfFree
-{
-    void operator()(EVP_KDF* p) const { EVP_KDF_free(p); }
-};
-struct KdfCtxFree
-{
-    void operator()(EVP_KDF_CTX* p) const { EVP_KDF_CTX_free(p); }
-};
-
 bool Hkdf(const std::string& ikm, const std::string& salt, const std::string& info, unsigned char* out,
           size_t length)
 {
-    std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+    devlib::OpenSslPtr<EVP_KDF> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
     if (!kdf)
         return false;
-    std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
+    devlib::OpenSslPtr<EVP_KDF_CTX> ctx(EVP_KDF_CTX_new(kdf.get()));
     if (!ctx)
         return false;
     char digest[] = "SHA256";
@@ -217,8 +198,8 @@ bool SealToDevice(const std::string& deviceKey, const std::string& aad, const st
     out = SealedBox();
     if (deviceKey.size() != 32)
         return false;
-    std::unique_ptr<EVP_PKEY, PkeyFree> own(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
-    std::unique_ptr<EVP_PKEY, PkeyFree> peer(EVP_PKEY_new_raw_public_key(
+    devlib::OpenSslPtr<EVP_PKEY> own(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"));
+    devlib::OpenSslPtr<EVP_PKEY> peer(EVP_PKEY_new_raw_public_key(
         EVP_PKEY_X25519, nullptr, reinterpret_cast<const unsigned char*>(deviceKey.data()),
         deviceKey.size()));
     if (!own || !peer)
@@ -228,7 +209,7 @@ bool SealToDevice(const std::string& deviceKey, const std::string& aad, const st
     if (EVP_PKEY_get_raw_public_key(own.get(), ownPublic, &ownLen) != 1 || ownLen != 32)
         return false;
 
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> dctx(EVP_PKEY_CTX_new(own.get(), nullptr));
+    devlib::OpenSslPtr<EVP_PKEY_CTX> dctx(EVP_PKEY_CTX_new(own.get(), nullptr));
     std::string shared(32, '\0');
     size_t sharedLen = shared.size();
     // The derive refuses an all-zero result, so a low-order device key fails here.
@@ -245,7 +226,7 @@ bool SealToDevice(const std::string& deviceKey, const std::string& aad, const st
     if (!derived)
         return false;
 
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> c(EVP_CIPHER_CTX_new());
+    devlib::OpenSslPtr<EVP_CIPHER_CTX> c(EVP_CIPHER_CTX_new());
     std::string box(plain.size() + 16, '\0');
     int len = 0;
     int total = 0;

@@ -223,8 +223,8 @@ bool ParseSearchRequest(const char* json, SearchRequest& out)
     Json::Value v;
     if (!json || !ParseJsonObject(json, strnlen(json, kMaxInputText + 1), v, kMaxInputText))
         return false;
-    out.delayMs = ClampInt(v, "delay", 200, 20, 10000);
-    out.timeoutMs = ClampInt(v, "timeout", 3000, 100, 120000);
+    out.delayMs = ClampInt(v, "delay", kDefaultDelayMs, kMinDelayMs, kMaxDelayMs);
+    out.timeoutMs = ClampInt(v, "timeout", kDefaultTimeoutMs, kMinTimeoutMs, kMaxTimeoutMs);
     out.mustUnderstand = v["must understand"].isBool() && v["must understand"].asBool();
     const Json::Value& m = v["manufactures"];
     if (m.isArray())
@@ -266,8 +266,10 @@ bool ParseTaskRequest(const char* json, TaskKind kind, TaskRequest& out)
     Json::Value frame;
     if (!json || !ParseJsonObject(json, strnlen(json, kMaxInputText + 1), frame, kMaxInputText))
         return false;
-    out.delayMs = ClampInt(frame, "delay", 200, 20, 10000);
-    out.timeoutMs = ClampInt(frame, "timeout", kind == TaskKind::Update ? 8000 : 3000, 100, 120000);
+    out.delayMs = ClampInt(frame, "delay", kDefaultDelayMs, kMinDelayMs, kMaxDelayMs);
+    out.timeoutMs =
+        ClampInt(frame, "timeout", kind == TaskKind::Update ? kDefaultUpdateTimeoutMs : kDefaultTimeoutMs,
+                 kMinTimeoutMs, kMaxTimeoutMs);
     std::string dataText;
     if (!TextMember(frame, "data", kMaxInputText, dataText))
         return false;
@@ -526,7 +528,8 @@ DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out)
     if (!d.isObject() || !TextMember(d, "salt", 128, salt) || !Base64Decode(salt, out.salt) ||
         out.salt.size() < 8 || out.salt.size() > 64 || !TextMember(d, "nonce", 128, nonce) ||
         !Base64Decode(nonce, out.nonce) || out.nonce.size() < 16 || out.nonce.size() > 64 ||
-        !IntMember(d, "iter", 1, kMaxLoginIterations, iter) || !IntMember(d, "seq", 0, INT64_MAX, out.seq))
+        !IntMember(d, "iter", kMinLoginIterations, kMaxLoginIterations, iter) ||
+        !IntMember(d, "seq", 0, INT64_MAX, out.seq))
         return DeviceAnswer::Unreadable;
     out.iterations = static_cast<int>(iter);
     return DeviceAnswer::Accepted;

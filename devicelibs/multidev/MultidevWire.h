@@ -28,10 +28,18 @@ std::string FormatIpv4(uint32_t address);
 // Copies at most width - 1 bytes, never splitting a UTF-8 sequence.
 std::string CutText(const std::string& text, size_t width);
 
+// The caller's "delay" (between repeats) and "timeout" of a search, activation or update: these
+// when missing, clamped to these ranges when given.
+constexpr int kDefaultDelayMs = 200;
+constexpr int kDefaultTimeoutMs = 3000;
+constexpr int kDefaultUpdateTimeoutMs = 8000;
+constexpr int kMinDelayMs = 20, kMaxDelayMs = 10000;
+constexpr int kMinTimeoutMs = 100, kMaxTimeoutMs = 120000;
+
 struct SearchRequest
 {
-    int delayMs = 200;
-    int timeoutMs = 3000;
+    int delayMs = kDefaultDelayMs;
+    int timeoutMs = kDefaultTimeoutMs;
     bool mustUnderstand = false;
     std::vector<std::string> manufactures;
 };
@@ -60,8 +68,8 @@ struct TaskDevice
 };
 struct TaskRequest
 {
-    int delayMs = 200;
-    int timeoutMs = 3000;
+    int delayMs = kDefaultDelayMs;
+    int timeoutMs = kDefaultTimeoutMs;
     std::vector<TaskDevice> devices;
 };
 enum class TaskKind
@@ -122,6 +130,10 @@ struct Challenge
     std::string nonce;
     int64_t seq = 0;
 };
+// A device picks the key-derivation count of the login proof. Below the floor a captured proof
+// (from an impostor device or a man in the middle) could be brute-forced offline in moments, so
+// such a challenge is refused; above the ceiling a login would hang for seconds.
+constexpr int kMinLoginIterations = 10000;
 constexpr int kMaxLoginIterations = 1000000;
 DeviceAnswer ParseChallengeReply(const std::string& body, Challenge& out);
 struct LoginGrant

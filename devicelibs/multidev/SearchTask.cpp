@@ -6,7 +6,8 @@ namespace multidev
 {
 
 SearchTask::SearchTask(const SearchRequest& request, bool valid, DevLibJsonCallback callback, void* user)
-    : UdpTask(Type::Search, callback, user), m_request(request), m_valid(valid)
+    : UdpTask(Type::Search, callback, user), m_request(request), m_valid(valid),
+      m_seen(devlib::SearchCapFromEnvironment("MULTIDEV_SEARCH_CAP"))
 {
 }
 
@@ -35,13 +36,15 @@ void SearchTask::OnDatagram(const char* data, size_t size, const asio::ip::udp::
 {
     std::string text;
     std::string key;
-    if (!ParseSearchReply(data, size, m_taskId, false, text, key) || !m_seen.insert(key).second)
+    if (!ParseSearchReply(data, size, m_taskId, false, text, key) ||
+        m_seen.insert(key) != devlib::CappedSeenSet<std::string>::Result::New)
         return;
     Deliver(text.c_str());
 }
 
 void SearchTask::End()
 {
+    m_seen.report("VEDUDIvirudi", unsigned(Handle()));
     Deliver(nullptr);
     Finish();
 }

@@ -3,6 +3,7 @@
 // is handed over once; the null text follows at the time-out.
 
 #include "MultidevWire.h"
+#include "SearchCap.h"
 #include "UdpTask.h"
 
 #include <unordered_set>
@@ -30,7 +31,7 @@ private:
     std::string m_frame;
     std::vector<asio::ip::udp::endpoint> m_targets;
     int m_roundsSent = 0;
-    std::unordered_set<std::string> m_seen;
+    devlib::CappedSeenSet<std::string> m_seen;
 };
 
 } // namespace multidev

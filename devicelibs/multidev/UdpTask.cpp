@@ -16,9 +16,10 @@ UdpTask::UdpTask(Type type, DevLibJsonCallback callback, void* user)
 
 UdpTask::~UdpTask() = default;
 
-HandleTable<UdpTask>& UdpTask::Table()
+devlib::HandleTable<UdpTask>& UdpTask::Table()
 {
-    static HandleTable<UdpTask>* table = new HandleTable<UdpTask>(0x38000001);
+    static devlib::HandleCounter* counter = new devlib::HandleCounter(0x38000001);
+    static devlib::HandleTable<UdpTask>* table = new devlib::HandleTable<UdpTask>(*counter);
     return *table;
 }
 
@@ -30,12 +31,22 @@ int UdpTask::Start(const std::shared_ptr<UdpTask>& task)
     if (handle == 0)
         return 0;
     task->m_handle = handle;
-    asio::post(task->m_context,
-               [task]
-               {
-                   task->Receive();
-                   task->Begin();
-               });
+    try
+    {
+        asio::post(task->m_context,
+                   [task]
+                   {
+                       task->Receive();
+                       task->Begin();
+                   });
+    }
+    catch (...)
+    {
+        // Not started: nothing of it may call back.
+        Table().Take(handle);
+        task->m_gate.close();
+        throw;
+    }
     task->m_gate.open();
     return handle;
 }

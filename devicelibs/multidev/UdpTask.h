@@ -4,7 +4,7 @@
 
 #include "CallbackGate.h"
 #include "DevLibRecords.h"
-#include "HandleTable.h"
+#include "HandleTable.h" // devlibs_common
 
 #include <asio.hpp>
 
@@ -29,13 +29,14 @@ public:
     UdpTask(Type type, DevLibJsonCallback callback, void* user);
     virtual ~UdpTask();
 
-    static HandleTable<UdpTask>& Table();
+    static devlib::HandleTable<UdpTask>& Table();
     // Registers the task, starts it on the loop and returns its handle (0 when it cannot run).
     static int Start(const std::shared_ptr<UdpTask>& task);
     // Stops the task of handle when it is of one of the given types; no callback after the return.
     static void Stop(int handle, Type a, Type b);
 
     Type GetType() const { return m_type; }
+    int Handle() const { return m_handle; }
 
 protected:
     virtual void Begin() = 0;

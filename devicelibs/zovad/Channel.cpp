@@ -39,7 +39,12 @@ bool Channel::derive(bool isClient, const std::array<uint8_t, 32>& ourPriv, cons
     devlib::Sha256Stream t;
     t.update(helloPayload.data(), helloPayload.size());
     t.update(replyPayload.data(), replyPayload.size());
-    m_transcript = t.finish();
+    if (!t.finish(m_transcript))
+    {
+        devlib::SecureWipe(m_sendKey, sizeof m_sendKey);
+        devlib::SecureWipe(m_recvKey, sizeof m_recvKey);
+        return false;
+    }
     m_sendSeq = m_recvSeq = 0;
     m_ready = true;
     return true;
@@ -88,28 +93,26 @@ bool Channel::open(const FrameHeader& h, const uint8_t rawHeader[kHeaderSize],
     return true;
 }
 
-std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen,
-                                    uint32_t iterations)
+bool PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen, uint32_t iterations,
+                 std::array<uint8_t, 32>& key)
 {
-    std::array<uint8_t, 32> key{};
-    devlib::Pbkdf2Sha256(password, salt, saltLen, iterations, key.data(), key.size());
-    return key;
+    return devlib::Pbkdf2Sha256(password, salt, saltLen, iterations, key.data(), key.size());
 }
 
-std::array<uint8_t, 32> LoginProof(const std::array<uint8_t, 32>& passwordKey,
-                                   const std::array<uint8_t, 32>& transcript, const std::string& user)
+bool LoginProof(const std::array<uint8_t, 32>& passwordKey, const std::array<uint8_t, 32>& transcript,
+                const std::string& user, std::array<uint8_t, 32>& proof)
 {
     std::vector<uint8_t> msg;
     const char label[] = "zovad login";
     msg.insert(msg.end(), label, label + sizeof label - 1);
     msg.insert(msg.end(), transcript.begin(), transcript.end());
     msg.insert(msg.end(), user.begin(), user.end());
-    return devlib::HmacSha256(passwordKey.data(), passwordKey.size(), msg.data(), msg.size());
+    return devlib::HmacSha256(passwordKey.data(), passwordKey.size(), msg.data(), msg.size(), proof);
 }
 
-std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
-                                    const uint8_t* deviceNonce, const std::string& mac,
-                                    const std::string& user)
+bool SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
+                 const uint8_t* deviceNonce, const std::string& mac, const std::string& user,
+                 std::array<uint8_t, 32>& proof)
 {
     std::vector<uint8_t> msg;
     const char label[] = "zovad setnet";
@@ -119,7 +122,7 @@ std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey, 
     msg.insert(msg.end(), mac.begin(), mac.end());
     msg.push_back(0);
     msg.insert(msg.end(), user.begin(), user.end());
-    return devlib::HmacSha256(passwordKey.data(), passwordKey.size(), msg.data(), msg.size());
+    return devlib::HmacSha256(passwordKey.data(), passwordKey.size(), msg.data(), msg.size(), proof);
 }
 
 } // namespace zovad

@@ -14,6 +14,12 @@ namespace zovad
 {
 
 constexpr uint32_t kProtocolVersion = 1;
+// The device announces the key-derivation count of the password proofs. Below the floor a proof
+// captured by an impostor device (or a man in the middle of the unauthenticated key exchange)
+// could be brute-forced offline in moments, so the login and the network change refuse it; above
+// the ceiling a login would keep the library busy for seconds.
+constexpr uint32_t kMinIterations = 10000;
+constexpr uint32_t kMaxIterations = 1000000;
 
 class Channel
 {
@@ -44,14 +50,15 @@ private:
 };
 
 // PBKDF2 of the password with the device's salt: the only form in which a password is used.
-std::array<uint8_t, 32> PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen,
-                                    uint32_t iterations);
+// Each returns false (and no key or proof) when the crypto library fails.
+bool PasswordKey(const std::string& password, const uint8_t* salt, size_t saltLen, uint32_t iterations,
+                 std::array<uint8_t, 32>& key);
 // Login proof bound to the channel transcript and the user name.
-std::array<uint8_t, 32> LoginProof(const std::array<uint8_t, 32>& passwordKey,
-                                   const std::array<uint8_t, 32>& transcript, const std::string& user);
+bool LoginProof(const std::array<uint8_t, 32>& passwordKey, const std::array<uint8_t, 32>& transcript,
+                const std::string& user, std::array<uint8_t, 32>& proof);
 // Network-change proof bound to both nonces and the MAC.
-std::array<uint8_t, 32> SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
-                                    const uint8_t* deviceNonce, const std::string& mac,
-                                    const std::string& user);
+bool SetNetProof(const std::array<uint8_t, 32>& passwordKey, const uint8_t* clientNonce,
+                 const uint8_t* deviceNonce, const std::string& mac, const std::string& user,
+                 std::array<uint8_t, 32>& proof);
 
 } // namespace zovad

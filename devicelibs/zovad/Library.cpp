@@ -8,15 +8,26 @@ namespace
 
 std::mutex g_mutex;
 std::shared_ptr<Library> g_library;
-std::atomic<int> g_nextHandle{0x10000000};
+// Outlives every library instance: handles are not reused after a release and a new init.
+devlib::HandleCounter g_handles{0x10000000};
 
 } // namespace
 
-Library::Library(Settings settings) : m_settings(std::move(settings)), m_guard(asio::make_work_guard(m_io))
+Library::Library(Settings settings)
+    : m_settings(std::move(settings)), m_guard(asio::make_work_guard(m_io)), m_work(g_handles)
 {
     unsigned n = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
-    for (unsigned i = 0; i < n; ++i)
-        m_threads.emplace_back([this] { m_io.run(); });
+    try
+    {
+        for (unsigned i = 0; i < n; ++i)
+            m_threads.emplace_back([this] { m_io.run(); });
+    }
+    catch (...)
+    {
+        // A thread that cannot start fails the init; the ones already running must end first.
+        shutdown();
+        throw;
+    }
 }
 
 Library::~Library()
@@ -51,40 +62,13 @@ void Library::release()
 
 int Library::nextHandle()
 {
-    int h = g_nextHandle.fetch_add(1);
-    return h > 0 ? h : 0; // after 1.8 billion handles the library stops handing out new ones
-}
-
-bool Library::add(int handle, std::shared_ptr<Work> work)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_closed)
-        return false;
-    m_work[handle] = std::move(work);
-    return true;
-}
-
-std::shared_ptr<Work> Library::take(int handle)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_work.find(handle);
-    if (it == m_work.end())
-        return nullptr;
-    auto w = it->second;
-    m_work.erase(it);
-    return w;
+    return g_handles.Next(); // 0 once the range is used up: no new work after that
 }
 
 void Library::shutdown()
 {
-    std::map<int, std::shared_ptr<Work>> work;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        work.swap(m_work);
-    }
-    for (auto& w : work)
-        w.second->stop();
+    for (auto& w : m_work.Close())
+        w->stop();
     m_guard.reset();
     m_io.stop();
     for (auto& t : m_threads)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CallbackDispatcher.h"
+#include "HandleTable.h"
 #include "Settings.h"
 
 namespace zovad
@@ -71,14 +72,30 @@ public:
 
     static int nextHandle();
     // False once a release began: the caller must not start the work.
-    bool add(int handle, std::shared_ptr<Work> work);
-    template <typename T> std::shared_ptr<T> find(int handle)
+    bool add(int handle, std::shared_ptr<Work> work) { return m_work.Insert(handle, std::move(work)); }
+    // Adds work and runs begin(); when begin throws, the work is taken out and stopped again (no
+    // callback of it ever comes) and the exception goes on to the entry point's guard.
+    template <typename W, typename Begin>
+    bool start(int handle, const std::shared_ptr<W>& work, Begin&& begin)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_work.find(handle);
-        return it == m_work.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+        if (!add(handle, work))
+            return false;
+        try
+        {
+            begin();
+        }
+        catch (...)
+        {
+            if (auto w = take(handle))
+                w->stop();
+            throw;
+        }
+        return true;
     }
-    std::shared_ptr<Work> take(int handle);
+    template <typename T> std::shared_ptr<T> find(int handle) { return m_work.FindAs<T>(handle); }
+    std::shared_ptr<Work> take(int handle) { return m_work.Take(handle); }
+    // Takes the work only when it is a T; other work stays in place.
+    template <typename T> std::shared_ptr<T> takeIf(int handle) { return m_work.TakeIf<T>(handle); }
 
 private:
     void shutdown();
@@ -88,9 +105,7 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> m_guard;
     std::vector<std::thread> m_threads;
     devlib::CallbackDispatcher m_dispatcher;
-    std::mutex m_mutex;
-    std::map<int, std::shared_ptr<Work>> m_work;
-    bool m_closed = false;
+    devlib::HandleTable<Work> m_work;
 };
 
 } // namespace zovad

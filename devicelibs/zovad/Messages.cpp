@@ -38,7 +38,22 @@ std::vector<uint8_t> EncodeSearchReply(uint32_t searchId, const DeviceAnnounce& 
         .u8(tAnalog, d.analog)
         .str(tP2pId, d.p2pId)
         .u8(tVersion, d.version)
-        .u32(tSysChannels, d.sysChannels);
+        .u32(tSysChannels, d.sysChannels)
+        .u8(tAlarmIn, d.alarmIn)
+        .u8(tAlarmOut, d.alarmOut)
+        .u8(tTwoWay, d.twoWayTalk);
+    if (d.prodYear)
+    {
+        // Production date: u16 year (little-endian), u8 month, u8 day.
+        const uint8_t date[4] = {uint8_t(d.prodYear), uint8_t(d.prodYear >> 8), d.prodMonth, d.prodDay};
+        w.bytes(tProdDate, date, sizeof date);
+    }
+    for (uint8_t b : d.ipv6)
+        if (b)
+        {
+            w.bytes(tIpv6, d.ipv6.data(), d.ipv6.size());
+            break;
+        }
     return w.take();
 }
 
@@ -103,6 +118,24 @@ bool DecodeSearchReply(const uint8_t* payload, size_t size, uint32_t& searchId, 
         rec.version = v8;
     if (r.u32(tSysChannels, v32) && v32 <= 1024)
         rec.sysChannelNum = int32_t(v32);
+    const uint8_t* raw = nullptr;
+    size_t len = 0;
+    // A date that is no calendar date is left out whole rather than shown half.
+    if (r.bytes(tProdDate, raw, len) && len == 4 && raw[2] >= 1 && raw[2] <= 12 && raw[3] >= 1 &&
+        raw[3] <= 31)
+    {
+        rec.prodYear = devlib::GetLe16(raw);
+        rec.prodMonth = raw[2];
+        rec.prodDay = raw[3];
+    }
+    if (r.bytes(tIpv6, raw, len) && len == sizeof rec.ipv6Raw)
+        std::memcpy(rec.ipv6Raw, raw, len);
+    if (r.u8(tAlarmIn, v8))
+        rec.alarmInNum = v8;
+    if (r.u8(tAlarmOut, v8))
+        rec.alarmOutNum = v8;
+    if (r.u8(tTwoWay, v8))
+        rec.twoWayTalk = v8 ? 1 : 0;
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Payloads shared by the library and its peers: search replies and the parameter table.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,12 @@ struct DeviceAnnounce
     uint8_t netMode = 0, activated = 1, analog = 0, version = 0;
     uint16_t rtspPort = 0;
     uint64_t devTypeCode = 0;
+    // Production date (year 0 = not announced), raw IPv6 address (all zero = none), alarm inputs
+    // and outputs, two-way talk.
+    uint16_t prodYear = 0;
+    uint8_t prodMonth = 0, prodDay = 0;
+    std::array<uint8_t, 16> ipv6{};
+    uint8_t alarmIn = 0, alarmOut = 0, twoWayTalk = 0;
 };
 
 std::vector<uint8_t> EncodeSearchReply(uint32_t searchId, const DeviceAnnounce& d);

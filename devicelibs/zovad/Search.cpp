@@ -5,6 +5,7 @@
 #include "Crypto.h"
 #include "Frame.h"
 #include "Messages.h"
+#include "Timings.h"
 #include "Tlv.h"
 
 namespace zovad
@@ -13,7 +14,7 @@ namespace zovad
 Search::Search(std::shared_ptr<Library> lib, int handle, DevLibSearchCallback cb, void* user, uint8_t kind)
     : m_lib(std::move(lib)), m_handle(handle), m_cb(cb), m_user(user), m_kind(kind),
       m_strand(asio::make_strand(m_lib->io())), m_socket(m_strand), m_probeTimer(m_strand),
-      m_endTimer(m_strand)
+      m_endTimer(m_strand), m_seen(m_lib->settings().searchCap)
 {
     devlib::RandomBytes(reinterpret_cast<uint8_t*>(&m_searchId), sizeof m_searchId);
     TlvWriter w;
@@ -73,12 +74,6 @@ void Search::startRange(uint32_t first, uint32_t last)
                  });
 }
 
-void Search::endAtOnce()
-{
-    auto self = shared_from_this();
-    m_posts.post(m_strand, [this, self] { end(); });
-}
-
 void Search::sendProbe(const asio::ip::udp::endpoint& to, uint32_t ifaceAddr, bool multicast)
 {
     asio::error_code ec;
@@ -90,15 +85,14 @@ void Search::sendProbe(const asio::ip::udp::endpoint& to, uint32_t ifaceAddr, bo
 
 void Search::lanRound(int round)
 {
-    static const int kDelays[] = {300, 500}; // probes at 0, 300 and 800 ms
     if (m_ended)
         return;
     for (const auto& t : LanTargets(m_lib->settings()))
         sendProbe({asio::ip::address_v4(t.address), t.port}, t.interfaceAddress, t.multicast);
-    if (round >= 2)
+    if (round >= int(sizeof kLanProbeGapsMs / sizeof kLanProbeGapsMs[0]))
         return;
     auto self = shared_from_this();
-    m_probeTimer.expires_after(std::chrono::milliseconds(kDelays[round]));
+    m_probeTimer.expires_after(std::chrono::milliseconds(kLanProbeGapsMs[round]));
     m_probeTimer.async_wait(
         [this, self, round](const asio::error_code& ec)
         {
@@ -117,7 +111,7 @@ void Search::rangeTick()
     auto self = shared_from_this();
     if (m_next <= m_last)
     {
-        m_probeTimer.expires_after(std::chrono::milliseconds(100));
+        m_probeTimer.expires_after(std::chrono::milliseconds(kRangeTickMs));
         m_probeTimer.async_wait(
             [this, self](const asio::error_code& ec)
             {
@@ -127,7 +121,7 @@ void Search::rangeTick()
     }
     else
     {
-        armEnd(std::min(m_lib->settings().searchWindowMs, 2000));
+        armEnd(std::min(m_lib->settings().searchWindowMs, kRangeLingerMs));
     }
 }
 
@@ -162,7 +156,7 @@ void Search::receive()
                     DecodeSearchReply(payload.data(), payload.size(), id, rec) && id == m_searchId)
                 {
                     std::string key = std::string(rec.mac) + "|" + rec.ip;
-                    if (m_seen.insert(key).second)
+                    if (m_seen.insert(key) == devlib::CappedSeenSet<std::string>::Result::New)
                     {
                         // Handed over in a zeroed buffer of the full 632-byte record.
                         auto full = std::make_shared<SearchDevRsp>();
@@ -187,6 +181,7 @@ void Search::end()
     m_endTimer.cancel();
     m_socket.close(ec);
     Trace("search %#x ended with %zu devices", unsigned(m_handle), m_seen.size());
+    m_seen.report("ZOVad", unsigned(m_handle));
     auto cb = m_cb;
     void* user = m_user;
     m_lib->dispatcher().post(m_gate, [cb, user] { cb(nullptr, user); });

@@ -14,6 +14,7 @@
 #include "CallbackGate.h"
 #include "DevLibRecords.h"
 #include "Library.h"
+#include "SearchCap.h"
 
 namespace zovad
 {
@@ -29,8 +30,6 @@ public:
     void startLan();
     // Range search over first..last (host order), already validated and capped.
     void startRange(uint32_t first, uint32_t last);
-    // Sends only the end marker (a start that could not run).
-    void endAtOnce();
     void stop() override;
 
 private:
@@ -55,7 +54,7 @@ private:
     std::shared_ptr<devlib::CallbackGate> m_gate = std::make_shared<devlib::CallbackGate>();
     PostGate m_posts;
     std::vector<uint8_t> m_probe;
-    std::set<std::string> m_seen;
+    devlib::CappedSeenSet<std::string> m_seen;
     uint64_t m_next = 0, m_last = 0;
     bool m_range = false;
     bool m_ended = false;

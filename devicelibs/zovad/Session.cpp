@@ -10,8 +10,6 @@ namespace zovad
 namespace
 {
 
-constexpr uint32_t kMaxIterations = 1000000;
-
 int LoginCode(uint32_t status)
 {
     switch (status)
@@ -53,7 +51,7 @@ void Session::start()
                          finish(DEVLIB_STATUS_MISSING_DATA);
                          return;
                      }
-                     m_timer.expires_after(std::chrono::milliseconds(5000));
+                     m_timer.expires_after(std::chrono::milliseconds(kConnectTimeoutMs));
                      m_timer.async_wait(
                          [this, self](const asio::error_code& e)
                          {
@@ -227,10 +225,20 @@ void Session::handlePlain(const FrameHeader& h, const std::vector<uint8_t>& payl
         finish(DEVLIB_STATUS_NOT_ACTIVATED);
         return;
     }
-    auto key = PasswordKey(m_params.password, salt, saltLen, iterations);
-    devlib::SecureWipe(m_params.password);
-    auto proof = LoginProof(key, m_channel.transcript(), m_params.user);
-    devlib::SecureWipe(key.data(), key.size());
+    if (iterations < kMinIterations)
+    {
+        finish(DEVLIB_STATUS_OTHER_ERROR); // no proof for a count that cheap
+        return;
+    }
+    std::array<uint8_t, 32> key{}, proof{};
+    devlib::ScopedWipe wipe;
+    wipe.add(m_params.password).add(key).add(proof);
+    if (!PasswordKey(m_params.password, salt, saltLen, iterations, key) ||
+        !LoginProof(key, m_channel.transcript(), m_params.user, proof))
+    {
+        finish(DEVLIB_STATUS_OTHER_ERROR);
+        return;
+    }
     TlvWriter w;
     w.str(tUser, m_params.user).bytes(tProof, proof.data(), proof.size()).u8(tLoginMode, m_params.loginMode);
     send(m_channel.seal(kLogin, 0, w.take()));
@@ -387,7 +395,8 @@ void Session::armHeartbeat()
         {
             if (ec || m_state != State::Open)
                 return;
-            if (std::chrono::steady_clock::now() - m_lastRx > std::chrono::milliseconds(3 * period))
+            if (std::chrono::steady_clock::now() - m_lastRx >
+                std::chrono::milliseconds(kHeartbeatMisses * period))
             {
                 finish(DEVLIB_STATUS_CONNECTION_LOST);
                 return;
@@ -437,8 +446,8 @@ bool Session::request(uint16_t type, std::vector<uint8_t> payload, uint32_t& sta
     {
         if (cancel && *cancel)
             break;
-        if (pending->cv.wait_until(
-                lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) ==
+        if (pending->cv.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
+                                                                std::chrono::milliseconds(kRequestPollMs))) ==
                 std::cv_status::timeout &&
             std::chrono::steady_clock::now() >= deadline)
             break;

@@ -19,6 +19,7 @@
 #include "Channel.h"
 #include "DevLibRecords.h"
 #include "Library.h"
+#include "Timings.h"
 
 namespace zovad
 {
@@ -58,7 +59,7 @@ public:
     // Sends one request and waits for its reply. False on timeout, a closed session or a
     // cancel; status is the reply's status word.
     bool request(uint16_t type, std::vector<uint8_t> payload, uint32_t& status, std::vector<uint8_t>& reply,
-                 int timeoutMs = 5000, const std::atomic<bool>* cancel = nullptr);
+                 int timeoutMs = kRequestTimeoutMs, const std::atomic<bool>* cancel = nullptr);
 
 private:
     struct Pending

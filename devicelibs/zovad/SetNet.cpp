@@ -11,6 +11,7 @@
 #include "Crypto.h"
 #include "Frame.h"
 #include "Messages.h"
+#include "Timings.h"
 #include "Tlv.h"
 
 namespace zovad
@@ -60,6 +61,9 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     const std::string mac = devlib::ReadField(rec.mac, sizeof rec.mac);
     std::string user = devlib::ReadField(rec.user, sizeof rec.user - 1);
     std::string password = devlib::ReadField(rec.password, sizeof rec.password - 1);
+    // Every secret of this exchange is wiped on every way out.
+    devlib::ScopedWipe wipe;
+    wipe.add(password);
 
     asio::io_context io;
     asio::ip::udp::socket sock(io);
@@ -68,10 +72,7 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     sock.set_option(asio::socket_base::broadcast(true), ec);
     sock.bind({asio::ip::address_v4::any(), 0}, ec);
     if (ec)
-    {
-        devlib::SecureWipe(password);
         return 0;
-    }
     const Settings& settings = lib.settings();
     std::vector<asio::ip::udp::endpoint> targets;
     uint32_t cur = Be(rec.curIp);
@@ -82,12 +83,10 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
             targets.emplace_back(asio::ip::address_v4(t.address), t.port);
 
     devlib::X25519KeyPair keys;
+    wipe.add(keys.priv);
     uint8_t nonce[16];
     if (!devlib::X25519Generate(keys) || !devlib::RandomBytes(nonce, sizeof nonce))
-    {
-        devlib::SecureWipe(password);
         return 0;
-    }
     FrameHeader h;
     h.type = kKeyRequest;
     TlvWriter kw;
@@ -140,16 +139,13 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     FrameHeader rh;
     std::vector<uint8_t> payload;
     bool haveKey = false;
-    while (!haveKey && elapsed() < 1500)
+    while (!haveKey && elapsed() < kKeyRequestWindowMs)
     {
         sendAll(keyRequest, nullptr);
-        haveKey = wait(kKeyReply, 300, rh, payload);
+        haveKey = wait(kKeyReply, kKeyRequestRetryMs, rh, payload);
     }
     if (!haveKey)
-    {
-        devlib::SecureWipe(password);
         return 0;
-    }
     asio::ip::udp::endpoint device = from;
     TlvReader kr;
     const uint8_t *devPub = nullptr, *devNonce = nullptr, *salt = nullptr;
@@ -157,29 +153,21 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
     uint32_t iterations = 0;
     if (!kr.parse(payload) || !kr.bytes(tPubKey, devPub, pubLen) || !kr.bytes(tDevNonce, devNonce, dnLen) ||
         dnLen != 16 || !kr.bytes(tSalt, salt, saltLen) || saltLen < 16 || saltLen > 64 ||
-        !kr.u32(tIter, iterations) || iterations == 0 || iterations > 1000000)
-    {
-        devlib::SecureWipe(password);
+        !kr.u32(tIter, iterations) || iterations < kMinIterations || iterations > kMaxIterations)
         return 0;
-    }
     uint8_t devNonceCopy[16];
     std::memcpy(devNonceCopy, devNonce, 16);
-    std::array<uint8_t, 32> secret{};
+    std::array<uint8_t, 32> secret{}, pwKey{}, proof{};
     uint8_t okm[44];
+    wipe.add(secret).add(pwKey).add(proof).add(okm, sizeof okm);
     uint8_t hkdfSalt[32];
     std::memcpy(hkdfSalt, nonce, 16);
     std::memcpy(hkdfSalt + 16, devNonceCopy, 16);
     if (!devlib::X25519Derive(keys.priv, devPub, pubLen, secret) ||
-        !devlib::HkdfSha256(secret.data(), 32, hkdfSalt, 32, "zovad setnet v1", okm, sizeof okm))
-    {
-        devlib::SecureWipe(password);
+        !devlib::HkdfSha256(secret.data(), 32, hkdfSalt, 32, "zovad setnet v1", okm, sizeof okm) ||
+        !PasswordKey(password, salt, saltLen, iterations, pwKey) ||
+        !SetNetProof(pwKey, nonce, devNonceCopy, mac, user, proof))
         return 0;
-    }
-    devlib::SecureWipe(secret.data(), 32);
-    auto pwKey = PasswordKey(password, salt, saltLen, iterations);
-    devlib::SecureWipe(password);
-    auto proof = SetNetProof(pwKey, nonce, devNonceCopy, mac, user);
-    devlib::SecureWipe(pwKey.data(), 32);
 
     TlvWriter inner;
     inner.str(tUser, user)
@@ -196,10 +184,8 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
         .u32(tLibValue, uint32_t(rec.libValue))
         .u64(tDevTypeCode, uint64_t(rec.devTypeCode));
     devlib::Bytes sealed;
-    bool ok = devlib::AesGcmSeal(okm, okm + 32, reinterpret_cast<const uint8_t*>(mac.data()), mac.size(),
-                                 inner.data().data(), inner.data().size(), sealed);
-    devlib::SecureWipe(okm, sizeof okm);
-    if (!ok)
+    if (!devlib::AesGcmSeal(okm, okm + 32, reinterpret_cast<const uint8_t*>(mac.data()), mac.size(),
+                            inner.data().data(), inner.data().size(), sealed))
         return 0;
     FrameHeader sh;
     sh.type = kSetNet;
@@ -210,10 +196,10 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
         .bytes(tPubKey, keys.pub.data(), 32)
         .bytes(tSealed, sealed.data(), sealed.size());
     auto setFrame = EncodeFrame(sh, sw.data());
-    while (elapsed() < 3000)
+    while (elapsed() < kSetNetWindowMs)
     {
         sendAll(setFrame, &device);
-        if (wait(kSetNetReply, 500, rh, payload))
+        if (wait(kSetNetReply, kSetNetRetryMs, rh, payload))
         {
             Trace("network change %s: status %u", "by MAC", rh.status);
             return rh.status == 0 ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Messages.h"
+#include "SearchCap.h"
 
 namespace zovad
 {
@@ -50,6 +51,7 @@ Settings Settings::FromEnvironment()
     s.searchWindowMs = EnvInt("ZOVAD_SEARCH_WINDOW_MS", 300, 30000, s.searchWindowMs);
     s.port = uint16_t(EnvInt("ZOVAD_DISCOVERY_PORT", 1, 65535, s.port));
     s.heartbeatMs = EnvInt("ZOVAD_HEARTBEAT_MS", 100, 60000, s.heartbeatMs);
+    s.searchCap = devlib::SearchCapFromEnvironment("ZOVAD_SEARCH_CAP");
     s.log = EnvInt("ZOVAD_LOG", 0, 1, 0) == 1;
     g_log = s.log;
     if (const char* v = std::getenv("ZOVAD_INTERFACES"))

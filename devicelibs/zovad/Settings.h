@@ -4,12 +4,16 @@
 //   ZOVAD_INTERFACES       interface names to search on, "eth0,lo" (default: every up IPv4 one)
 //   ZOVAD_DISCOVERY_PORT   discovery port (default 35601)
 //   ZOVAD_HEARTBEAT_MS     session heartbeat, 100-60000 (default 5000; silence limit 3x)
+//   ZOVAD_SEARCH_CAP       distinct answers one search keeps, 1-65536 (default 65536)
 //   ZOVAD_LOG              1: trace to stderr (names, handles and codes only)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "SearchCap.h"
 
 namespace zovad
 {
@@ -29,6 +33,7 @@ struct Settings
     int searchWindowMs = 2500;
     uint16_t port = 35601;
     int heartbeatMs = 5000;
+    size_t searchCap = devlib::kSearchCap;
     bool log = false;
 
     static Settings FromEnvironment();

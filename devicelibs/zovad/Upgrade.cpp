@@ -84,7 +84,7 @@ void Upgrade::run()
     std::vector<uint8_t> reply;
     TlvWriter begin;
     begin.u64(tSize, total).str(tName, m_name).u32(tUpgradeType, uint32_t(m_type));
-    if (!m_session->request(kUpgradeBegin, begin.take(), status, reply, 5000, &m_cancel))
+    if (!m_session->request(kUpgradeBegin, begin.take(), status, reply, kRequestTimeoutMs, &m_cancel))
     {
         post(DEVLIB_UPGRADE_FAILED, 0);
         return;
@@ -113,7 +113,8 @@ void Upgrade::run()
         hash.update(chunk.data(), n);
         TlvWriter w;
         w.u64(tOffset, sent).bytes(tBlock, chunk.data(), n);
-        if (!m_session->request(kUpgradeChunk, w.take(), status, reply, 5000, &m_cancel) || status != 0)
+        if (!m_session->request(kUpgradeChunk, w.take(), status, reply, kRequestTimeoutMs, &m_cancel) ||
+            status != 0)
         {
             if (!m_cancel)
                 post(status == DEVLIB_UPGRADE_REFUSED ? DEVLIB_UPGRADE_REFUSED : DEVLIB_UPGRADE_FAILED, 0);
@@ -127,11 +128,16 @@ void Upgrade::run()
             post(DEVLIB_UPGRADE_PROGRESS, percent);
         }
     }
-    auto digest = hash.finish();
+    std::array<uint8_t, 32> digest{};
+    if (!hash.finish(digest))
+    {
+        post(DEVLIB_UPGRADE_FAILED, 0);
+        return;
+    }
     TlvWriter end;
     end.bytes(tSha256, digest.data(), digest.size());
     // Writing the image to flash takes the device a while.
-    if (!m_session->request(kUpgradeEnd, end.take(), status, reply, 30000, &m_cancel))
+    if (!m_session->request(kUpgradeEnd, end.take(), status, reply, kUpgradeEndTimeoutMs, &m_cancel))
     {
         if (!m_cancel)
             post(DEVLIB_UPGRADE_FAILED, 0);

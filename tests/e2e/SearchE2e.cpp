@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <arpa/inet.h>
+
 #include <sched.h>
 
 #include <cstdlib>
@@ -164,6 +166,43 @@ QString SearchE2e::CompareCells(CheckBoxTableModel* model, bool onvif) const
         expect("netmask", Cell(model, row, 37), QString::fromStdString(s.netmask));
         expect("gateway", Cell(model, row, 38), QString::fromStdString(s.gateway));
         expect("channels", Cell(model, row, 34), QString::number(s.channels));
+    }
+    return problems.join(QLatin1Char('\n'));
+}
+
+QString SearchE2e::CompareProductCells(CheckBoxTableModel* model) const
+{
+    QStringList problems;
+    if (ColumnOf(model, 192) < 0 && ColumnOf(model, 285) < 0)
+        return QStringLiteral("neither a date nor an IPv6 column");
+    for (int row = 0; row < model->rowCount(); ++row)
+    {
+        const QString ip = Cell(model, row, 32);
+        const auto device = m_sim->fleet().findByIp(ip.toStdString());
+        if (!device)
+        {
+            problems << QStringLiteral("row %1: no device %2").arg(row).arg(ip);
+            continue;
+        }
+        const SimDeviceState s = device->snapshot();
+        const QStringList date = QString::fromStdString(s.prodDate).split(QLatin1Char('-'));
+        const QString wantDate =
+            date.size() == 3
+                ? QStringLiteral("%1-%2-%3").arg(date[0].toInt()).arg(date[1].toInt()).arg(date[2].toInt())
+                : QString();
+        uint8_t raw[16] = {};
+        inet_pton(AF_INET6, s.ipv6.c_str(), raw);
+        QStringList groups;
+        for (int i = 0; i < 16; i += 2)
+            groups << QStringLiteral("%1").arg(raw[i] << 8 | raw[i + 1], 4, 16, QLatin1Char('0'));
+        const QString wantIpv6 = groups.join(QLatin1Char(':'));
+        // Edition 41 shows the date, edition 51 the IPv6 address; each column that is there counts.
+        if (ColumnOf(model, 192) >= 0 && (wantDate.isEmpty() || Cell(model, row, 192) != wantDate))
+            problems
+                << QStringLiteral("%1 date: '%2' instead of '%3'").arg(ip, Cell(model, row, 192), wantDate);
+        if (ColumnOf(model, 285) >= 0 && Cell(model, row, 285) != wantIpv6)
+            problems
+                << QStringLiteral("%1 IPv6: '%2' instead of '%3'").arg(ip, Cell(model, row, 285), wantIpv6);
     }
     return problems.join(QLatin1Char('\n'));
 }

@@ -37,6 +37,8 @@ public:
     // Compares every row with the simulated device of its address; empty when all match.
     // onvif: only what the ONVIF search delivers (address, web port, name).
     QString CompareCells(CheckBoxTableModel* model, bool onvif) const;
+    // The production date and IPv6 cells of every row against its simulated device.
+    QString CompareProductCells(CheckBoxTableModel* model) const;
     // The addresses of the rows, in row order.
     static QStringList RowIps(CheckBoxTableModel* model);
 

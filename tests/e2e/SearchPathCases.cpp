@@ -51,6 +51,17 @@ QString SearchPathCases::PrivatePath(SearchE2e& e2e, int devices)
     return CheckFound(e2e, page, page.NormalModel(), devices, false);
 }
 
+QString SearchPathCases::PrivatePathProductCells(SearchE2e& e2e, int devices, int edition)
+{
+    e2e.Load(edition, 1);
+    SearchFrame page;
+    page.StartSearch();
+    if (page.IsOnvifSearch())
+        return QStringLiteral("ONVIF search chosen");
+    const QString problem = CheckFound(e2e, page, page.NormalModel(), devices, false);
+    return problem.isEmpty() ? e2e.CompareProductCells(page.NormalModel()) : problem;
+}
+
 QString SearchPathCases::OnvifPathAndBack(SearchE2e& e2e, int devices)
 {
     e2e.Load(13, 0); // an edition that shows the protocol view

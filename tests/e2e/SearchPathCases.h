@@ -13,5 +13,8 @@ namespace SearchPathCases
 QString JsonPath(SearchE2e& e2e, int devices);
 QString PrivatePath(SearchE2e& e2e, int devices);
 QString OnvifPathAndBack(SearchE2e& e2e, int devices);
+// The private path in an edition that shows the production date or IPv6 column: every row
+// shows what its device announced.
+QString PrivatePathProductCells(SearchE2e& e2e, int devices, int edition);
 
 } // namespace SearchPathCases

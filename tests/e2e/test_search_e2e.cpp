@@ -28,6 +28,8 @@ private slots:
     void cleanup();
     void jsonPath();
     void privatePath();
+    void privatePathProductCells_data();
+    void privatePathProductCells();
     void onvifPathAndBack();
     void newSearchWhileResultsArrive();
     void automaticRefresh();
@@ -58,6 +60,20 @@ void TestSearchE2e::privatePath()
     if (!m_e2e.HasSide("zovad"))
         QSKIP("devsim has no private-protocol side in this build");
     const QString problem = SearchPathCases::PrivatePath(m_e2e, kDevices);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestSearchE2e::privatePathProductCells_data()
+{
+    QTest::addColumn<int>("edition");
+    QTest::newRow("edition 41") << 41;
+    QTest::newRow("edition 51") << 51;
+}
+
+void TestSearchE2e::privatePathProductCells()
+{
+    QFETCH(int, edition);
+    const QString problem = SearchPathCases::PrivatePathProductCells(m_e2e, kDevices, edition);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 

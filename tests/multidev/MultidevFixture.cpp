@@ -52,7 +52,7 @@ bool MultidevFleet::start(const std::string& baseIp, int count, std::string& err
     setenv("MULTIDEV_PORT", port.c_str(), 1);
     setenv("MULTIDEV_SEARCH_IFACES", "none", 1); // never the machine's real networks
     setenv("MULTIDEV_SEARCH_TARGETS", "127.255.255.255", 1);
-    setenv("DEVSIM_LOGIN_ITER", "2000", 1);
+    setenv("DEVSIM_LOGIN_ITER", "10000", 1); // the libraries' floor
     SimFleetOptions options;
     options.count = count;
     options.baseIp = baseIp;

@@ -103,8 +103,10 @@ private slots:
     void unreachableOrBrokenDevicesClose_data();
     void unreachableOrBrokenDevicesClose();
     void logoutCancelsPendingLogin();
+    void weakKeyDerivationRefused();
     void refusedStarts();
     void tlsTrust();
+    void untrustedCertificateNeverFallsBackToPlain();
     void concurrentLogins();
 
 private:
@@ -223,6 +225,26 @@ void TestMultidevLogin::unreachableOrBrokenDevicesClose()
     QCOMPARE(l.replies.texts(), size_t(1));
 }
 
+// A challenge whose key-derivation count is below the floor gets no proof: a proof that cheap
+// could be brute-forced offline by whoever asked for it. The floor itself is accepted.
+void TestMultidevLogin::weakKeyDerivationRefused()
+{
+    auto dev = m_fleet.device(2);
+    dev->update([](SimDeviceState& s) { s.loginIterations = 9999; });
+    const uint64_t before = dev->requestCount();
+    const int failedBefore = dev->snapshot().failedLogins;
+    Login weak;
+    QCOMPARE(weak.start(LoginJson(ip(2), 80, "Admin1234")), 0);
+    QCOMPARE(weak.wait()["status"].asString(), std::string("close"));
+    QCOMPARE(dev->requestCount(), before + 1); // the challenge only, no login with a proof
+    QCOMPARE(dev->snapshot().failedLogins, failedBefore);
+    dev->update([](SimDeviceState& s) { s.loginIterations = 10000; });
+    Login floor;
+    QCOMPARE(floor.start(LoginJson(ip(2), 80, "Admin1234")), 0);
+    QCOMPARE(floor.wait()["status"].asString(), std::string("success"));
+    dev->update([](SimDeviceState& s) { s.loginIterations = 0; });
+}
+
 void TestMultidevLogin::logoutCancelsPendingLogin()
 {
     m_fleet.device(10)->update([](SimDeviceState& s) { s.faults.delayMs = 600; });
@@ -327,6 +349,42 @@ void TestMultidevLogin::tlsTrust()
     plain.start(LoginJson(ip(13), 80, "Admin1234", "https"));
     QCOMPARE(plain.wait()["status"].asString(), std::string("close"));
     QFile::remove(QString::fromStdString(TrustFolder() + "/devsim-ca.pem"));
+}
+
+// "auto" falls back to plain HTTP only for a port that does not speak TLS, never after a refused
+// certificate: this port shows an untrusted certificate to a TLS hello and answers plain HTTP
+// otherwise, so a fall-back would log in in the clear and succeed.
+void TestMultidevLogin::untrustedCertificateNeverFallsBackToPlain()
+{
+    auto dev = m_fleet.device(13);
+    dev->update(
+        [](SimDeviceState& s)
+        {
+            s.https = true;
+            s.http = true;
+        });
+    dev->setOp("tls.untrusted", "1");
+    dev->setOp("tls.plain_too", "1");
+    QThread::msleep(400); // the side follows the switches
+    // The port really answers plain HTTP: a login asked for in plain HTTP works there.
+    Login plain;
+    QCOMPARE(plain.start(LoginJson(dev->ip(), 443, "Admin1234", "http")), 0);
+    QCOMPARE(plain.wait()["status"].asString(), std::string("success"));
+    lk_device_logout(plain.handle);
+    QThread::msleep(200);
+    const uint64_t before = dev->requestCount();
+    Login l;
+    QCOMPARE(l.start(LoginJson(dev->ip(), 443, "Admin1234", "auto")), 0);
+    QCOMPARE(l.wait()["status"].asString(), std::string("close"));
+    // Nothing reached the device: the refused handshake was the end of it.
+    const auto log = dev->requestLog();
+    const size_t fresh = size_t(dev->requestCount() - before);
+    for (size_t i = log.size() - std::min(fresh, log.size()); i < log.size(); ++i)
+        QVERIFY2(log[i].find("/API/Web/Login") == std::string::npos, log[i].c_str());
+    QCOMPARE(fresh, size_t(0));
+    dev->setOp("tls.plain_too", "");
+    dev->setOp("tls.untrusted", "");
+    dev->update([](SimDeviceState& s) { s.https = false; });
 }
 
 void TestMultidevLogin::concurrentLogins()

@@ -7,6 +7,7 @@
 
 #include "MultidevFixture.h"
 #include "SimDevice.h"
+#include "StderrCapture.h"
 #include "VEDUDIvirudi.h"
 
 class TestMultidevSearch : public QObject
@@ -19,6 +20,7 @@ private slots:
     void findsEveryDeviceOnceThenEnds();
     void faultyDevicesAreDroppedOrBounded();
     void mustUnderstandFiltersManufacturers();
+    void searchCapDropsAndSaysSo();
     void stopWhileResultsArrive();
     void stopFromInsideCallback();
     void rangeSearchUsesRemoteKeys();
@@ -119,6 +121,26 @@ void TestMultidevSearch::mustUnderstandFiltersManufacturers()
     QCOMPARE(c.texts(), size_t(1));
     QCOMPARE(c.parsed()[0]["manufacture"].asString(), std::string("OEMX"));
     m_fleet.device(7)->update([](SimDeviceState& s) { s.manufacturer = "SIM"; });
+}
+
+// One search keeps at most the cap of distinct answers; the rest is counted and said once.
+void TestMultidevSearch::searchCapDropsAndSaysSo()
+{
+    setenv("MULTIDEV_SEARCH_CAP", "5", 1);
+    Collector c;
+    std::string said;
+    {
+        StderrCapture err;
+        const int task = lk_start_multi_search(kSearch, &Collector::Callback, &c);
+        unsetenv("MULTIDEV_SEARCH_CAP");
+        QVERIFY(task != 0);
+        QVERIFY(c.waitFor([&] { return c.ends() > 0; }, 5000));
+        said = err.text();
+    }
+    QCOMPARE(c.texts(), size_t(5));
+    QCOMPARE(c.ends(), 1);
+    QCOMPARE(QString::fromStdString(said).count("dropped beyond the cap of 5"), 1);
+    QVERIFY2(said.find("ended with 5 answers") != std::string::npos, said.c_str());
 }
 
 void TestMultidevSearch::stopWhileResultsArrive()

@@ -198,7 +198,7 @@ private slots:
         setenv("MULTIDEV_SEARCH_IFACES", "none", 1);
         setenv("MULTIDEV_SEARCH_TARGETS", "127.255.255.255", 1);
         setenv("MULTIDEV_HTTP_TIMEOUT_MS", "3000", 1);
-        setenv("DEVSIM_LOGIN_ITER", "2000", 1);
+        setenv("DEVSIM_LOGIN_ITER", "10000", 1); // the libraries' floor
         LKOnvifInit();
     }
 

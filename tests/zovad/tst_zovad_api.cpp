@@ -1,12 +1,17 @@
 // Every ZOVad entry point against devsim on loopback: happy paths, refusals and faults.
 #include <QtTest>
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "StderrCapture.h"
 #include "ZOVad.h"
 #include "ZovadTestUtil.h"
 
@@ -87,6 +92,7 @@ class TestZovadApi : public QObject
 private:
     DevsimHarness m_sim;
     StatusRecorder m_status;
+    std::vector<std::unique_ptr<SearchRecorder>> m_recorders;
 
     std::string ip(int i) { return m_sim.device(size_t(i))->ip(); }
     int mediaPort(int i) { return m_sim.device(size_t(i))->snapshot().mediaPort; }
@@ -131,6 +137,7 @@ private slots:
     void cleanup()
     {
         ZOVadRelease();
+        m_recorders.clear();
         m_sim.stop();
         m_sim.~DevsimHarness();
         new (&m_sim) DevsimHarness();
@@ -159,9 +166,55 @@ private slots:
             QCOMPARE(r.mediaPort, 9000);
             auto d = m_sim.fleet().findByIp(r.ip);
             QVERIFY(d);
-            QCOMPARE(int(r.firstLogin), d->snapshot().activated ? 0 : 1);
+            const SimDeviceState s = d->snapshot();
+            QCOMPARE(int(r.firstLogin), s.activated ? 0 : 1);
+            // What each device announces of its product reaches the record.
+            QCOMPARE(QString::asprintf("%04d-%02d-%02d", r.prodYear, r.prodMonth, r.prodDay),
+                     QString::fromStdString(s.prodDate));
+            uint8_t ipv6[16] = {};
+            QCOMPARE(inet_pton(AF_INET6, s.ipv6.c_str(), ipv6), 1);
+            QCOMPARE(QByteArray(reinterpret_cast<const char*>(r.ipv6Raw), 16),
+                     QByteArray(reinterpret_cast<const char*>(ipv6), 16));
+            QCOMPARE(int(r.alarmInNum), s.alarmIn);
+            QCOMPARE(int(r.alarmOutNum), s.alarmOut);
+            QCOMPARE(int(r.twoWayTalk), s.twoWayTalk ? 1 : 0);
         }
+        // The fleet's devices differ in these, so a constant would not pass.
+        std::set<int> alarms;
+        for (const auto& r : rec.records)
+            alarms.insert(r.alarmInNum);
+        QVERIFY(alarms.size() > 1);
         QCOMPARE(int(ips.size()), 4);
+    }
+
+    // One search keeps at most the cap of distinct answers; the rest is counted and said once.
+    void searchCapDropsAndSaysSo()
+    {
+        ZOVadRelease();
+        setenv("ZOVAD_SEARCH_CAP", "2", 1);
+        ZOVadInit();
+        unsetenv("ZOVAD_SEARCH_CAP");
+        SearchRecorder rec;
+        SearchDevParam p{};
+        p.callback = &SearchRecorder::Callback;
+        p.user = &rec;
+        std::string said;
+        {
+            StderrCapture err;
+            QCOMPARE(ZOVadSearchDev(&p), 1);
+            QVERIFY(rec.waitEnd(5000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            said = err.text();
+        }
+        {
+            std::lock_guard<std::mutex> lock(rec.mutex);
+            QCOMPARE(int(rec.records.size()), 2);
+            QCOMPARE(rec.ends, 1);
+        }
+        QCOMPARE(QString::fromStdString(said).count("dropped beyond the cap of 2"), 1);
+        QVERIFY2(said.find("ended with 2 answers") != std::string::npos, said.c_str());
+        ZOVadRelease();
+        ZOVadInit(); // the usual cap for the other tests
     }
 
     void rangeSearch_data()
@@ -170,7 +223,7 @@ private slots:
         QTest::addColumn<QString>("stop");
         QTest::addColumn<int>("result");
         QTest::addColumn<int>("found");
-        // Offsets from the fleet's first address (127.a.b.1).
+        // Offsets from the fleet's first address (127.a.b.1); a text with a dot is a whole address.
         QTest::newRow("three") << "2"
                                << "4" << 1 << 3;
         QTest::newRow("one") << "6"
@@ -181,27 +234,46 @@ private slots:
                                   << "4" << 0 << 0;
         QTest::newRow("unterminated") << "1111111"
                                       << "4" << 0 << 0;
+        QTest::newRow("from 0.0.0.0") << "0.0.0.0"
+                                      << "0.0.0.0" << 0 << 0;
     }
+    // The start rule: a refused range returns 0 and never calls back (the caller may free its
+    // user pointer at once); an accepted one returns 1 and ends with exactly one end marker.
     void rangeSearch()
     {
         QFETCH(QString, start);
         QFETCH(QString, stop);
         QFETCH(int, result);
         QFETCH(int, found);
-        SearchRecorder rec;
+        // Kept until the library is released: a late callback must find it alive.
+        m_recorders.push_back(std::make_unique<SearchRecorder>());
+        SearchRecorder* rec = m_recorders.back().get();
         SearchDevP2PParam p{};
         p.callback = &SearchRecorder::Callback;
-        p.user = &rec;
+        p.user = rec;
         p.mode = 7;
         QString prefix = QString::fromStdString(UniqueBase(1));
         prefix.chop(1);
-        QByteArray a = (prefix + start).toLatin1(), b = (prefix + stop).toLatin1();
+        QByteArray a = (start.contains('.') ? start : prefix + start).toLatin1();
+        QByteArray b = (stop.contains('.') ? stop : prefix + stop).toLatin1();
         std::memcpy(p.startIp, a.constData(), std::min<size_t>(16, size_t(a.size())));
         std::memcpy(p.stopIp, b.constData(), std::min<size_t>(16, size_t(b.size())));
         QCOMPARE(ZOVadSearchDevPoint2Point(&p), result);
-        QVERIFY(rec.waitEnd(5000)); // answered through the callback even when refused
-        std::lock_guard<std::mutex> lock(rec.mutex);
-        QCOMPARE(int(rec.records.size()), found);
+        if (result == 0)
+        {
+            QVERIFY(!rec->waitEnd(1000));
+            std::lock_guard<std::mutex> lock(rec->mutex);
+            QCOMPARE(rec->ends, 0);
+            QCOMPARE(int(rec->records.size()), 0);
+            return;
+        }
+        QVERIFY(rec->waitEnd(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        {
+            std::lock_guard<std::mutex> lock(rec->mutex);
+            QCOMPARE(rec->ends, 1);
+            QCOMPARE(int(rec->records.size()), found);
+        }
     }
 
     void loginAndDeviceInfo()
@@ -242,6 +314,10 @@ private slots:
         QTest::newRow("missing password") << ""
                                           << ""
                                           << "" << QList<int>{103};
+        // A count below the floor makes a proof cheap to brute-force: no proof is sent.
+        QTest::newRow("key derivation below the floor") << "login_iterations"
+                                                        << "9999"
+                                                        << "Admin1234" << QList<int>{109};
     }
     void loginFailures()
     {
@@ -561,6 +637,12 @@ private slots:
         NewDevInfoRecord wrong = record(moved.c_str(), "255.0.0.0", "nope");
         QCOMPARE(ZOVadSetNewDevInfoEx(&wrong), 0);
         QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(s.ip));
+        // A device announcing a key-derivation count below the floor gets no proof.
+        set(2, "login_iterations", "9999");
+        NewDevInfoRecord weak = record(moved.c_str(), "255.0.0.0", "Admin1234");
+        QCOMPARE(ZOVadSetNewDevInfoEx(&weak), 0);
+        QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(s.ip));
+        set(2, "login_iterations", "0");
         NewDevInfoRecord good = record(moved.c_str(), "255.0.0.0", "Admin1234");
         QCOMPARE(ZOVadSetNewDevInfoEx(&good), 1);
         QCOMPARE(QString::fromStdString(dev->ip()), QString::fromStdString(moved));

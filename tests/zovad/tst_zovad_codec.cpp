@@ -62,6 +62,138 @@ private slots:
         QVERIFY(!DecodeHeader(huge, sizeof huge, big));
     }
 
+    // The bytes on the wire, written out by hand: the device side links the same codec, so a
+    // change made to both ends would pass every round trip but break every device in the field.
+    void frameFormatIsPinned()
+    {
+        // A probe: header "ZVP1", type 1, flags 0, seq 0, status 0, length 11; then the elements
+        // search id (tag 1, u32 0x11223344) and kind (tag 2, u8 7), each tag u8 + length u16 LE.
+        const auto probe = Hex("5a565031"
+                               "0100"
+                               "0000"
+                               "00000000"
+                               "00000000"
+                               "0b000000"
+                               "01"
+                               "0400"
+                               "44332211"
+                               "02"
+                               "0100"
+                               "07");
+        FrameHeader h;
+        h.type = kProbe;
+        TlvWriter w;
+        w.u32(tSearchId, 0x11223344).u8(tKind, 7);
+        QCOMPARE(HexOf(EncodeFrame(h, w.data()).data(), probe.size()), HexOf(probe.data(), probe.size()));
+        QCOMPARE(EncodeFrame(h, w.data()).size(), probe.size());
+        FrameHeader back;
+        std::vector<uint8_t> payload;
+        QVERIFY(DecodeFrame(probe.data(), probe.size(), back, payload));
+        TlvReader r;
+        uint32_t id = 0;
+        uint8_t kind = 0;
+        QVERIFY(r.parse(payload) && r.u32(tSearchId, id) && r.u8(tKind, kind));
+        QCOMPARE(id, 0x11223344u);
+        QCOMPARE(int(kind), 7);
+
+        // A sealed session header: type 0x12 (login), flags 1 (encrypted), seq 3, status 105,
+        // length 0x01020304.
+        FrameHeader s;
+        s.type = kLogin;
+        s.flags = kFlagEncrypted;
+        s.seq = 3;
+        s.status = 105;
+        s.length = 0x01020304;
+        uint8_t raw[kHeaderSize];
+        EncodeHeader(s, raw);
+        QCOMPARE(HexOf(raw, sizeof raw), QString("5a56503112000100030000006900000004030201"));
+        // Message numbers of the session and search frames.
+        QCOMPARE(int(kHello), 0x10);
+        QCOMPARE(int(kLoginReply), 0x13);
+        QCOMPARE(int(kHeartbeat), 0x20);
+        QCOMPARE(int(kQuery), 0x30);
+        QCOMPARE(int(kUpgradeEnd), 0x44);
+    }
+
+    // A search reply as a device sends it, byte by byte; every element lands in its field.
+    void searchReplyBytesArePinned()
+    {
+        const auto payload = Hex("01"
+                                 "0400"
+                                 "efbeadde" // search id 0xdeadbeef
+                                 "04"
+                                 "0900"
+                                 "3132372e302e302e39" // ip "127.0.0.9"
+                                 "03"
+                                 "1100"
+                                 "30323a35613a30303a30303a30303a3039" // mac
+                                 "09"
+                                 "0400"
+                                 "28230000" // media port 9000
+                                 "0b"
+                                 "0100"
+                                 "02" // net mode 2
+                                 "0d"
+                                 "0800"
+                                 "0102030405060708" // device type code
+                                 "14"
+                                 "0100"
+                                 "00" // not activated
+                                 "1c"
+                                 "0400"
+                                 "e8070b1e" // production date 2024-11-30
+                                 "1b"
+                                 "1000"
+                                 "fd00005a000000000000000000000009" // raw IPv6
+                                 "1d"
+                                 "0100"
+                                 "04" // alarm inputs
+                                 "1e"
+                                 "0100"
+                                 "02" // alarm outputs
+                                 "1f"
+                                 "0100"
+                                 "01"); // two-way talk
+        uint32_t id = 0;
+        SdkSearchRecord rec;
+        QVERIFY(DecodeSearchReply(payload.data(), payload.size(), id, rec));
+        QCOMPARE(id, 0xdeadbeefu);
+        QCOMPARE(QString(rec.ip), QString("127.0.0.9"));
+        QCOMPARE(QString(rec.mac), QString("02:5a:00:00:00:09"));
+        QCOMPARE(rec.mediaPort, 9000);
+        QCOMPARE(rec.netMode, 2);
+        QCOMPARE(int64_t(rec.devTypeCode), int64_t(0x0807060504030201)); // packed: no reference
+        QCOMPARE(int(rec.firstLogin), 1);
+        QCOMPARE(int(rec.prodYear), 2024);
+        QCOMPARE(int(rec.prodMonth), 11);
+        QCOMPARE(int(rec.prodDay), 30);
+        QCOMPARE(HexOf(rec.ipv6Raw, 16), QString("fd00005a000000000000000000000009"));
+        QCOMPARE(int(rec.alarmInNum), 4);
+        QCOMPARE(int(rec.alarmOutNum), 2);
+        QCOMPARE(int(rec.twoWayTalk), 1);
+
+        // The encoder writes the same elements with the same bytes.
+        DeviceAnnounce a;
+        a.ip = "127.0.0.9";
+        a.prodYear = 2024;
+        a.prodMonth = 11;
+        a.prodDay = 30;
+        auto enc = EncodeSearchReply(0xdeadbeef, a);
+        const std::string text = devlib::ToHex(enc.data(), enc.size());
+        QVERIFY(text.rfind("010400efbeadde", 0) == 0);
+        QVERIFY(text.find("0409003132372e302e302e39") != std::string::npos);
+        QVERIFY(text.find("1c0400e8070b1e") != std::string::npos);
+
+        // A production date that is no calendar date is left out whole.
+        auto bad = payload;
+        const std::string hex = devlib::ToHex(bad.data(), bad.size());
+        const size_t at = hex.find("1c0400e8070b1e") / 2;
+        bad[at + 5] = 13; // month 13
+        QVERIFY(DecodeSearchReply(bad.data(), bad.size(), id, rec));
+        QCOMPARE(int(rec.prodYear), 0);
+        QCOMPARE(int(rec.prodMonth), 0);
+    }
+
     void tlvRejectsTruncationAndWrongWidths()
     {
         TlvWriter w;

@@ -110,6 +110,47 @@ private slots:
         QCOMPARE(r.after.load(), 0);
     }
 
+    // Stopping a session handle as if it were an upgrade must fail without hiding the session
+    // from another thread for a moment.
+    void wrongKindStopNeverHidesSession()
+    {
+        StatusRecorder rec;
+        std::string ip = m_sim.device(1)->ip();
+        ConnectParam p{};
+        p.ip = ip.c_str();
+        p.port = 9000;
+        p.userName = "admin";
+        p.password = "Admin1234";
+        p.user = &rec;
+        p.statusCallback = &StatusRecorder::Callback;
+        int h = ZOVadConnectionStartEx(&p);
+        QVERIFY(h != 0);
+        QCOMPARE(rec.waitFirst(10000), int(DEVLIB_STATUS_LOGGED_IN));
+        std::atomic<bool> done{false};
+        std::atomic<int> wrongStops{0};
+        std::thread stopper(
+            [&]
+            {
+                while (!done)
+                {
+                    int copy = h;
+                    wrongStops += ZOVadStopRemoteUpgrade(&copy);
+                }
+            });
+        int misses = 0;
+        for (int i = 0; i < 20000; ++i)
+        {
+            ZOVadDevInfoBlock info{};
+            if (ZOVadGetDevInfo(h, &info, int(sizeof info)) != 1)
+                ++misses;
+        }
+        done = true;
+        stopper.join();
+        QCOMPARE(misses, 0);
+        QCOMPARE(wrongStops.load(), 0);
+        QCOMPARE(ZOVadConnectionStop(&h), 1);
+    }
+
     void releaseWithSessionsOpen()
     {
         g_calls = 0;

@@ -125,6 +125,12 @@ Json::Value SimDevice::toJson() const
     v["channels"] = s.channels;
     v["name"] = s.name;
     v["device_class"] = s.deviceClass;
+    v["prod_date"] = s.prodDate;
+    v["ipv6"] = s.ipv6;
+    v["alarm_in"] = s.alarmIn;
+    v["alarm_out"] = s.alarmOut;
+    v["two_way_talk"] = s.twoWayTalk;
+    v["login_iterations"] = s.loginIterations;
     v["activated"] = s.activated;
     v["user"] = s.user;
     // The simulator's own state, read back by tests; never written to the request log.
@@ -234,6 +240,18 @@ bool SimDevice::applyJson(const std::string& key, const Json::Value& value, std:
         ok = Take(value, s.name);
     else if (key == "device_class")
         ok = Take(value, s.deviceClass);
+    else if (key == "prod_date")
+        ok = Take(value, s.prodDate);
+    else if (key == "ipv6")
+        ok = Take(value, s.ipv6);
+    else if (key == "alarm_in")
+        ok = Take(value, s.alarmIn);
+    else if (key == "alarm_out")
+        ok = Take(value, s.alarmOut);
+    else if (key == "two_way_talk")
+        ok = Take(value, s.twoWayTalk);
+    else if (key == "login_iterations")
+        ok = Take(value, s.loginIterations) && s.loginIterations >= 0 && s.loginIterations <= 1000000;
     else if (key == "activated")
         ok = Take(value, s.activated);
     else if (key == "user")

@@ -47,8 +47,13 @@ struct SimDeviceState
     std::string softwareVersion = "V1.0.0";
     std::string manufacturer = "SIM";
     int channels = 1;
-    std::string name;    // device name
-    int deviceClass = 1; // low nibble of byte 5 of the information block
+    std::string name;     // device name
+    int deviceClass = 1;  // low nibble of byte 5 of the information block
+    std::string prodDate; // "YYYY-MM-DD", empty = not announced
+    std::string ipv6;     // IPv6 address text, empty = none
+    int alarmIn = 0, alarmOut = 0;
+    bool twoWayTalk = false;
+    int loginIterations = 0; // key-derivation count of the login proofs; 0 = the devsim default
     // credentials
     bool activated = true;
     std::string user = "admin";

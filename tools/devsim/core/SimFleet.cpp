@@ -137,6 +137,16 @@ bool SimFleet::load(const SimFleetOptions& options, std::string& error)
         char name[32];
         std::snprintf(name, sizeof name, "Device-%04d", index + 1);
         s.name = name;
+        // Per-device product data, so that a test can tell the records apart.
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2019 + index % 6, 1 + index % 12, 1 + index % 28);
+        s.prodDate = date;
+        char ipv6[48];
+        std::snprintf(ipv6, sizeof ipv6, "fd00:5a::%x:%x", (index + 1) >> 16, (index + 1) & 0xFFFF);
+        s.ipv6 = ipv6;
+        s.alarmIn = index % 5;
+        s.alarmOut = index % 3;
+        s.twoWayTalk = index % 2 == 1;
         if (!options.password.empty())
             s.password = options.password;
         return s;

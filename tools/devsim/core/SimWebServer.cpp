@@ -529,37 +529,70 @@ std::shared_ptr<asio::ssl::context> SimWebServer::tlsContextFor(const std::share
 
 void SimWebServer::accept(const std::shared_ptr<Listener>& l)
 {
-    l->acceptor.async_accept(
-        asio::make_strand(m_io),
-        [this, l](const asio::error_code& ec, tcp::socket socket)
-        {
-            if (ec == asio::error::operation_aborted || !l->acceptor.is_open())
-                return;
-            if (!ec)
-            {
-                if (l->device->rebooting())
-                {
-                    asio::error_code ignored;
-                    socket.close(ignored); // offline: refuse whatever comes in
-                }
-                else if (l->tls)
-                {
-                    if (auto ctx = tlsContextFor(l->device))
-                    {
-                        auto stream = std::make_unique<TlsStream>(std::move(socket), *ctx);
-                        std::make_shared<Connection<TlsStream>>(std::move(stream), *this, l->device, true)
-                            ->run();
-                    }
-                }
-                else
-                {
-                    std::make_shared<Connection<tcp::socket>>(
-                        std::make_unique<tcp::socket>(std::move(socket)), *this, l->device, false)
-                        ->run();
-                }
-            }
-            accept(l);
-        });
+    l->acceptor.async_accept(asio::make_strand(m_io),
+                             [this, l](const asio::error_code& ec, tcp::socket socket)
+                             {
+                                 if (ec == asio::error::operation_aborted || !l->acceptor.is_open())
+                                     return;
+                                 if (!ec)
+                                 {
+                                     if (l->device->rebooting())
+                                     {
+                                         asio::error_code ignored;
+                                         socket.close(ignored); // offline: refuse whatever comes in
+                                     }
+                                     else if (l->tls && l->device->op("tls.plain_too") == "1")
+                                     {
+                                         acceptEither(l->device, std::move(socket));
+                                     }
+                                     else if (l->tls)
+                                     {
+                                         startTls(l->device, std::move(socket));
+                                     }
+                                     else
+                                     {
+                                         std::make_shared<Connection<tcp::socket>>(
+                                             std::make_unique<tcp::socket>(std::move(socket)), *this,
+                                             l->device, false)
+                                             ->run();
+                                     }
+                                 }
+                                 accept(l);
+                             });
+}
+
+void SimWebServer::startTls(const std::shared_ptr<SimDevice>& device, tcp::socket socket)
+{
+    if (auto ctx = tlsContextFor(device))
+    {
+        auto stream = std::make_unique<TlsStream>(std::move(socket), *ctx);
+        std::make_shared<Connection<TlsStream>>(std::move(stream), *this, device, true)->run();
+    }
+}
+
+// A port that speaks TLS to a TLS hello and plain HTTP to anything else: it lets a test see
+// whether a client that refused the certificate falls back to plain HTTP on the same port.
+void SimWebServer::acceptEither(const std::shared_ptr<SimDevice>& device, tcp::socket socket)
+{
+    auto s = std::make_shared<tcp::socket>(std::move(socket));
+    s->async_wait(tcp::socket::wait_read,
+                  [this, device, s](const asio::error_code& ec)
+                  {
+                      if (ec)
+                          return;
+                      unsigned char first = 0;
+                      asio::error_code peekError;
+                      const size_t n =
+                          s->receive(asio::buffer(&first, 1), tcp::socket::message_peek, peekError);
+                      if (peekError || n == 0)
+                          return;
+                      if (first == 0x16)
+                          startTls(device, std::move(*s));
+                      else
+                          std::make_shared<Connection<tcp::socket>>(
+                              std::make_unique<tcp::socket>(std::move(*s)), *this, device, false)
+                              ->run();
+                  });
 }
 
 SimWebReply SimWebServer::serve(const std::shared_ptr<SimDevice>& device, const SimWebRequest& request)

@@ -68,6 +68,8 @@ private:
     bool reconcile(std::string& error);
     void scheduleReconcile();
     void accept(const std::shared_ptr<Listener>& listener);
+    void startTls(const std::shared_ptr<SimDevice>& device, asio::ip::tcp::socket socket);
+    void acceptEither(const std::shared_ptr<SimDevice>& device, asio::ip::tcp::socket socket);
     std::shared_ptr<asio::ssl::context> tlsContextFor(const std::shared_ptr<SimDevice>& device);
     std::vector<std::shared_ptr<MountEntry>> mounts();
 

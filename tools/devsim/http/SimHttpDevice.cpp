@@ -71,7 +71,7 @@ SimHttpDevice::LoginVerdict SimHttpDevice::challenge(const std::string& user, Ch
     p.user = user;
     p.nonce = simcrypto::Random(16);
     p.salt = saltFor(user);
-    p.iterations = LoginIterations();
+    p.iterations = s.loginIterations > 0 ? s.loginIterations : LoginIterations();
     p.expires = std::chrono::steady_clock::now() + kChallengeLife;
     out.salt = p.salt;
     out.iterations = p.iterations;

@@ -31,15 +31,26 @@ ZovadDevice::ZovadDevice(std::shared_ptr<SimDevice> device) : m_device(std::move
     devlib::RandomBytes(m_keys.salt.data(), m_keys.salt.size());
 }
 
+uint32_t ZovadDevice::iterations() const
+{
+    const int own = m_device->snapshot().loginIterations;
+    return own > 0 ? uint32_t(own) : m_keys.iterations;
+}
+
 std::array<uint8_t, 32> ZovadDevice::passwordKey()
 {
     std::string password = m_device->snapshot().password;
+    const uint32_t count = iterations();
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_keys.keyFor != password || password.empty())
+    if (m_keys.keyFor != password || m_keys.keyIterations != count || password.empty())
     {
-        m_keys.passwordKey =
-            zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), m_keys.iterations);
-        m_keys.keyFor = password;
+        m_keys.keyIterations = count;
+        // A key that cannot be derived stays zero and no proof matches it.
+        m_keys.passwordKey.fill(0);
+        if (zovad::PasswordKey(password, m_keys.salt.data(), m_keys.salt.size(), count, m_keys.passwordKey))
+            m_keys.keyFor = password;
+        else
+            m_keys.keyFor.clear();
     }
     return m_keys.passwordKey;
 }

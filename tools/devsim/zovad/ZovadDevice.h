@@ -21,6 +21,7 @@ struct ZovadKeys
     std::array<uint8_t, 16> salt{};
     uint32_t iterations = 10000; // DEVSIM_ZOVAD_ITER overrides
     std::string keyFor;          // password the cached key belongs to
+    uint32_t keyIterations = 0;  // and its count
     std::array<uint8_t, 32> passwordKey{};
     std::array<uint8_t, 16> pendingNonce{}; // device nonce of the last key request
     std::array<uint8_t, 16> pendingFor{};   // client nonce it answered
@@ -41,7 +42,7 @@ public:
     // The PBKDF2 key of the current password (cached).
     std::array<uint8_t, 32> passwordKey();
     std::array<uint8_t, 16> salt() const { return m_keys.salt; }
-    uint32_t iterations() const { return m_keys.iterations; }
+    uint32_t iterations() const;
     std::mutex& keyMutex() { return m_mutex; }
     ZovadKeys& keys() { return m_keys; }
 

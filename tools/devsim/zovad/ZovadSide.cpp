@@ -7,6 +7,7 @@
 #include <asio.hpp>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -298,8 +299,9 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         }
         else
         {
-            auto expected = LoginProof(m_dev->passwordKey(), m_channel.transcript(), user);
-            bool match = user == s.user && proofLen == 32 && devlib::SecureEqual(expected.data(), proof, 32);
+            std::array<uint8_t, 32> expected{};
+            bool match = LoginProof(m_dev->passwordKey(), m_channel.transcript(), user, expected) &&
+                         user == s.user && proofLen == 32 && devlib::SecureEqual(expected.data(), proof, 32);
             if (!sim.loginAttempt(match))
                 status = DEVLIB_STATUS_LOGIN_FAILED;
         }
@@ -453,9 +455,10 @@ void Connection::handleSecure(const FrameHeader& h, const std::vector<uint8_t>& 
         uint32_t status = DEVLIB_UPGRADE_REFUSED;
         if (m_upgrading && m_fwGot == m_fwSize && r.bytes(tSha256, digest, dl) && dl == 32)
         {
-            auto mine = m_fwHash->finish();
+            std::array<uint8_t, 32> mine{};
             // Images start with "SIMFW <version>\n".
-            if (devlib::SecureEqual(mine.data(), digest, 32) && m_fwHead.compare(0, 6, "SIMFW ") == 0)
+            if (m_fwHash->finish(mine) && devlib::SecureEqual(mine.data(), digest, 32) &&
+                m_fwHead.compare(0, 6, "SIMFW ") == 0)
             {
                 size_t nl = m_fwHead.find('\n');
                 std::string version =
@@ -871,6 +874,18 @@ void ZovadSideImpl::onProbe(const std::vector<uint8_t>& payload, const sockaddr_
         a.rtspPort = uint16_t(s.rtspPort);
         a.devTypeCode = uint64_t(s.devTypeCode);
         a.libValue = 1;
+        int year = 0, month = 0, day = 0;
+        if (std::sscanf(s.prodDate.c_str(), "%d-%d-%d", &year, &month, &day) == 3 && year > 0 && year < 65536)
+        {
+            a.prodYear = uint16_t(year);
+            a.prodMonth = uint8_t(month);
+            a.prodDay = uint8_t(day);
+        }
+        if (!s.ipv6.empty())
+            inet_pton(AF_INET6, s.ipv6.c_str(), a.ipv6.data());
+        a.alarmIn = uint8_t(s.alarmIn);
+        a.alarmOut = uint8_t(s.alarmOut);
+        a.twoWayTalk = s.twoWayTalk ? 1 : 0;
         FrameHeader h;
         h.type = kProbeReply;
         auto frame = EncodeFrame(h, EncodeSearchReply(searchId, a));
@@ -1020,9 +1035,10 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
             in.bytes(tNewDns2, d2, d2l) && d2l == 4 && in.u32(tMediaPort, media) && in.u32(tWebPort, web) &&
             in.u8(tNetMode, mode))
         {
-            auto expected = SetNetProof(dev->passwordKey(), nonce, devNonce, mac, user);
-            bool auth =
-                user == s.user && devlib::SecureEqual(expected.data(), proof, 32) && sim.loginAttempt(true);
+            std::array<uint8_t, 32> expected{};
+            bool auth = SetNetProof(dev->passwordKey(), nonce, devNonce, mac, user, expected) &&
+                        user == s.user && devlib::SecureEqual(expected.data(), proof, 32) &&
+                        sim.loginAttempt(true);
             if (!auth)
             {
                 sim.loginAttempt(false);
