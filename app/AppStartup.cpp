@@ -3,6 +3,7 @@
 #include "core/LKAppSetting.h"
 #include "engine/HttpClient.h"
 #include "engine/WorkThreadPool.h"
+#include "platform/ResourceLimits.h"
 
 #include <QApplication>
 #include <QFile>
@@ -22,6 +23,7 @@
 
 AppStartup::AppStartup(QApplication& app) : m_app(app)
 {
+    RaiseOpenFileLimit();
     // A missing style sheet leaves the program unstyled, not stopped.
     QString styleSheet;
     QFile file(QStringLiteral(":/qss/Resource/ViruroVazivi.qss"));

@@ -1,5 +1,7 @@
 #include "OnvifCrypto.h"
 
+#include "Crypto.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -80,13 +82,15 @@ std::string NewMessageId()
 std::string PasswordDigest(const std::vector<uint8_t>& nonce, const std::string& created,
                            const std::string& password)
 {
-    std::string input(nonce.begin(), nonce.end());
+    // The concatenation holds the password: wiped on every way out, before its memory is freed.
+    std::string input;
+    devlib::ScopedWipe wipe;
+    wipe.add(input);
+    input.reserve(nonce.size() + created.size() + password.size());
+    input.assign(nonce.begin(), nonce.end());
     input += created;
     input += password;
-    const std::vector<uint8_t> digest = Sha1(input);
-    // The concatenation held the password; do not leave it in freed memory.
-    OPENSSL_cleanse(&input[0], input.size());
-    return Base64Encode(digest);
+    return Base64Encode(Sha1(input));
 }
 
 } // namespace onvif

@@ -8,6 +8,7 @@
 namespace onvif
 {
 
+// Empty when the hash cannot be computed.
 std::vector<uint8_t> Sha1(const std::string& data);
 std::string Base64Encode(const uint8_t* data, size_t size);
 inline std::string Base64Encode(const std::vector<uint8_t>& data)
@@ -20,7 +21,7 @@ bool Base64Decode(const std::string& text, std::vector<uint8_t>& out);
 bool RandomBytes(uint8_t* out, size_t size);
 // "urn:uuid:" + a random (version 4) UUID.
 std::string NewMessageId();
-// Base64(SHA1(nonce + created + password)) of the UsernameToken profile.
+// Base64(SHA1(nonce + created + password)) of the UsernameToken profile; empty when hashing fails.
 std::string PasswordDigest(const std::vector<uint8_t>& nonce, const std::string& created,
                            const std::string& password);
 

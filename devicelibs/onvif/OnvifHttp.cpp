@@ -1,5 +1,7 @@
 #include "OnvifHttp.h"
 
+#include "OnvifSettings.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -58,8 +60,24 @@ OnvifHttp::OnvifHttp(std::atomic<bool>* cancelled) : m_curl(curl_easy_init()), m
 
 OnvifHttp::~OnvifHttp()
 {
+    Close();
     if (m_curl)
         curl_easy_cleanup(m_curl);
+}
+
+void OnvifHttp::Close()
+{
+    std::lock_guard<std::mutex> lock(m_multiMutex);
+    if (m_multi)
+        curl_multi_cleanup(m_multi);
+    m_multi = nullptr;
+}
+
+void OnvifHttp::Wake()
+{
+    std::lock_guard<std::mutex> lock(m_multiMutex);
+    if (m_multi)
+        curl_multi_wakeup(m_multi);
 }
 
 OnvifHttp::Response OnvifHttp::Post(const std::string& url, const std::string& action,
@@ -69,9 +87,18 @@ OnvifHttp::Response OnvifHttp::Post(const std::string& url, const std::string& a
     Response r;
     if (!m_curl)
         return r;
+    CURLM* multi = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_multiMutex);
+        if (!m_multi)
+            m_multi = curl_multi_init();
+        multi = m_multi;
+    }
+    if (!multi)
+        return r;
     CURL* c = m_curl;
-    // Keep the connection cache and the Digest state between requests; reset the rest.
-    curl_easy_reset(c);
+    // No curl_easy_reset: it would drop the Digest state. Every option a request depends on is set
+    // here each time instead.
     const std::string contentType =
         "Content-Type: application/soap+xml; charset=utf-8; action=\"" + action + "\"";
     curl_slist* headers = nullptr;
@@ -97,18 +124,49 @@ OnvifHttp::Response OnvifHttp::Post(const std::string& url, const std::string& a
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, m_cancelled);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    if (!user.empty())
+    // Digest only: curl sends no credentials until the device challenges, then answers it.
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(user.empty() ? CURLAUTH_NONE : CURLAUTH_DIGEST));
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+
+    CURLcode rc = CURLE_FAILED_INIT;
+    if (curl_multi_add_handle(multi, c) == CURLM_OK)
     {
-        // Digest only: curl sends no credentials until the device challenges, then answers once.
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+        bool done = false;
+        while (!done)
+        {
+            if (m_cancelled && m_cancelled->load())
+            {
+                rc = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK)
+                break;
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                {
+                    rc = msg->data.result;
+                    done = true;
+                }
+            }
+            if (done || !running)
+                break;
+            // Wake() cuts the wait short; the slice bounds it should a wake-up be missed.
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(kRequestPollSlice.count()), nullptr);
+        }
+        curl_multi_remove_handle(multi, c);
     }
-    const CURLcode rc = curl_easy_perform(c);
     curl_slist_free_all(headers);
-    // Drop the credentials from the handle's options.
+    // Drop the credentials and the pointers into this call's buffers from the handle's options.
     curl_easy_setopt(c, CURLOPT_USERNAME, "");
     curl_easy_setopt(c, CURLOPT_PASSWORD, "");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, nullptr);
     r.challenged = challenged;
     switch (rc)
     {

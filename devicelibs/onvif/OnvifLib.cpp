@@ -2,6 +2,8 @@
 
 #include "WsDiscovery.h"
 
+#include "Crypto.h"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -12,20 +14,19 @@ namespace onvif
 
 namespace
 {
-// Handles of this library live in their own range, so a handle of another library never matches.
-const int kHandleBase = 0x20000000;
-const int kHandleSpan = 0x08000000;
+
 const size_t kMaxPaths = 8192;
 
 std::string SafeText(const char* text, size_t max)
 {
     return text ? std::string(text, strnlen(text, max)) : std::string();
 }
+
 } // namespace
 
 OnvifLib& OnvifLib::Instance()
 {
-    // Never destroyed: callbacks and detached threads may outlive static destruction at exit.
+    // Never destroyed: callbacks and ending threads may outlive static destruction at exit.
     static OnvifLib* lib = new OnvifLib;
     return *lib;
 }
@@ -37,7 +38,7 @@ void OnvifLib::Init()
 
 bool OnvifLib::SetTimeouts(int probeCount, int windowSeconds, int soapTimeoutSeconds)
 {
-    auto ok = [](int v) { return v >= 1 && v <= 60; };
+    auto ok = [](int v) { return v >= 1 && v <= kMaxTimeoutSetting; };
     if (!ok(probeCount) || !ok(windowSeconds) || !ok(soapTimeoutSeconds))
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -47,11 +48,21 @@ bool OnvifLib::SetTimeouts(int probeCount, int windowSeconds, int soapTimeoutSec
     return true;
 }
 
+std::shared_ptr<OnvifLib::Table> OnvifLib::CurrentTable()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_table;
+}
+
 int OnvifLib::NextHandle()
 {
-    // Counts up without wrapping back into used values; after the span is spent starts fail.
-    const int n = ++m_nextHandle;
-    return n < kHandleSpan ? kHandleBase + n : 0;
+    const int h = m_counter.Next();
+    return h > 0 && h < kHandleBase + kHandleSpan ? h : 0;
+}
+
+int OnvifLib::AddStarted(int handle, const std::shared_ptr<OnvifWork>& work, void (*start)(OnvifWork&))
+{
+    return handle && CurrentTable()->InsertStarted(handle, work, start) ? handle : 0;
 }
 
 void OnvifLib::RememberPath(const std::string& ip, int port, const std::string& path)
@@ -78,36 +89,22 @@ int OnvifLib::StartSearch(const SearchDevParam* param)
     p.user = param->user;
     p.unicastTargets = OnvifSearch::ParseTargets(std::getenv("ONVIF_SEARCH_TARGETS"));
     p.onMatch = [this](const ProbeMatch& m) { RememberPath(m.xaddrHost, m.xaddrPort, m.xaddrPath); };
-    std::shared_ptr<OnvifSearch> search;
-    int handle = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         p.probeCount = m_probeCount;
         p.window = std::chrono::seconds(m_windowSeconds);
-        handle = NextHandle();
-        if (!handle)
-            return 0;
-        search = std::make_shared<OnvifSearch>(std::move(p));
-        m_searches[handle] = search;
     }
-    search->Start();
-    return handle;
-}
-
-template <class T> std::shared_ptr<T> OnvifLib::Take(std::map<int, std::shared_ptr<T>>& table, int handle)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = table.find(handle);
-    if (it == table.end())
-        return nullptr;
-    std::shared_ptr<T> item = it->second;
-    table.erase(it);
-    return item;
+    p.answerCap = devlib::SearchCapFromEnvironment("ONVIF_SEARCH_CAP");
+    p.handle = NextHandle();
+    const int handle = p.handle;
+    auto search = std::make_shared<OnvifSearch>(std::move(p));
+    return AddStarted(handle, search, [](OnvifWork& w) { static_cast<OnvifSearch&>(w).Start(); });
 }
 
 void OnvifLib::StopSearch(int handle)
 {
-    if (auto search = Take(m_searches, handle))
+    // Only a search: a session's handle given here stays where it is.
+    if (auto search = CurrentTable()->TakeIf<OnvifSearch>(handle))
     {
         search->Stop();
         search->Join();
@@ -116,9 +113,12 @@ void OnvifLib::StopSearch(int handle)
 
 int OnvifLib::StartSession(const OnvifConnectParam* param)
 {
-    if (!param)
+    // Without a status callback the outcome could never be reported: refused, nothing started.
+    if (!param || !param->statusCallback)
         return 0;
     OnvifSession::Params p;
+    devlib::ScopedWipe wipe;
+    wipe.add(p.password);
     p.ip = SafeText(param->ip, 64);
     p.port = param->port;
     p.user = SafeText(param->userName, 256);
@@ -126,55 +126,82 @@ int OnvifLib::StartSession(const OnvifConnectParam* param)
     p.callback = param->statusCallback;
     p.user_ptr = param->user;
     p.path = PathFor(p.ip, p.port);
-    std::shared_ptr<OnvifSession> session;
-    int handle = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         p.timeoutSeconds = m_soapTimeout;
-        handle = NextHandle();
-        if (!handle)
-            return 0;
-        session = std::make_shared<OnvifSession>(std::move(p));
-        m_sessions[handle] = session;
     }
-    session->Start();
-    return handle;
+    std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
+    auto session = std::make_shared<OnvifSession>(p); // a copy: this one is wiped on the way out
+    return AddStarted(NextHandle(), session, [](OnvifWork& w) { static_cast<OnvifSession&>(w).Start(); });
 }
 
 void OnvifLib::StopSession(int handle)
 {
-    if (auto session = Take(m_sessions, handle))
+    auto session = CurrentTable()->TakeIf<OnvifSession>(handle);
+    if (!session)
+        return;
+    // Cancels the request in flight and shuts the gate; the login thread, if still running, ends on
+    // its own and is joined later, so the caller (the GUI thread) never waits for a stalled device.
+    session->Stop();
+    std::vector<std::shared_ptr<OnvifSession>> finished = ReapStopped();
+    if (session->Finished())
     {
-        session->Stop();
-        session->Join();
+        session->Join(); // the usual case: the login ended long ago
+        return;
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping.push_back(std::move(session));
+}
+
+std::vector<std::shared_ptr<OnvifSession>> OnvifLib::ReapStopped()
+{
+    std::vector<std::shared_ptr<OnvifSession>> done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_stopping.begin(); it != m_stopping.end();)
+        {
+            if ((*it)->Finished())
+            {
+                done.push_back(std::move(*it));
+                it = m_stopping.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    // Their threads have run their last line; the joins return at once.
+    for (auto& s : done)
+        s->Join();
+    return done;
 }
 
 std::shared_ptr<OnvifSession> OnvifLib::Session(int handle)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_sessions.find(handle);
-    return it == m_sessions.end() ? nullptr : it->second;
+    return CurrentTable()->FindAs<OnvifSession>(handle);
 }
 
 void OnvifLib::Release()
 {
-    std::map<int, std::shared_ptr<OnvifSearch>> searches;
-    std::map<int, std::shared_ptr<OnvifSession>> sessions;
+    // A fresh table for whatever starts after the release; the old one is closed, so a start that
+    // raced this release is either in what Close hands over or refused.
+    std::shared_ptr<Table> old;
+    std::vector<std::shared_ptr<OnvifSession>> stopping;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        searches.swap(m_searches);
-        sessions.swap(m_sessions);
+        old = m_table;
+        m_table = std::make_shared<Table>(m_counter);
+        stopping.swap(m_stopping);
         m_paths.clear();
     }
-    for (auto& s : searches)
-        s.second->Stop();
-    for (auto& s : sessions)
-        s.second->Stop();
-    for (auto& s : searches)
-        s.second->Join();
-    for (auto& s : sessions)
-        s.second->Join();
+    const std::vector<std::shared_ptr<OnvifWork>> work = old->Close();
+    for (const auto& w : work)
+        w->Stop();
+    for (const auto& w : work)
+        w->Join();
+    for (const auto& s : stopping)
+        s->Join();
 }
 
 } // namespace onvif

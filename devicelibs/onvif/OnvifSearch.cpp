@@ -1,6 +1,7 @@
 #include "OnvifSearch.h"
 
 #include "OnvifCrypto.h"
+#include "OnvifText.h"
 #include "OnvifXml.h"
 #include "WsDiscovery.h"
 
@@ -9,6 +10,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 
@@ -21,16 +23,11 @@ namespace
 const unsigned short kDiscoveryPort = 3702;
 const char* const kDiscoveryGroup = "239.255.255.250";
 
-void CopyText(char* field, size_t width, const std::string& text)
-{
-    std::memset(field, 0, width);
-    std::memcpy(field, text.data(), std::min(text.size(), width - 1));
-}
-
 } // namespace
 
 OnvifSearch::OnvifSearch(Params params)
-    : m_params(std::move(params)), m_socket(m_io), m_probeTimer(m_io), m_endTimer(m_io), m_buffer(65536)
+    : m_params(std::move(params)), m_seen(m_params.answerCap), m_socket(m_io), m_probeTimer(m_io),
+      m_endTimer(m_io), m_buffer(65536)
 {
 }
 
@@ -89,11 +86,11 @@ std::vector<asio::ip::udp::endpoint> OnvifSearch::ParseTargets(const char* text)
 void OnvifSearch::FillRecord(const ProbeMatch& m, SdkSearchRecord& r)
 {
     std::memset(&r, 0, sizeof r);
-    CopyText(r.ip, sizeof r.ip, m.xaddrHost);
+    CopyUtf8Field(r.ip, sizeof r.ip, m.xaddrHost);
     r.webPort = m.xaddrPort;
     r.netMode = 2;
-    CopyText(r.devName, sizeof r.devName, m.name);
-    CopyText(r.devType, sizeof r.devType, m.hardware);
+    CopyUtf8Field(r.devName, sizeof r.devName, ValidUtf8(m.name));
+    CopyUtf8Field(r.devType, sizeof r.devType, ValidUtf8(m.hardware));
 }
 
 void OnvifSearch::Start()
@@ -156,6 +153,8 @@ void OnvifSearch::Run()
     }
     asio::error_code ignored;
     m_socket.close(ignored);
+    // Said once, when the search ends, if the cap dropped anything.
+    m_seen.report("VODuzavo", static_cast<unsigned>(m_params.handle));
     // The window closed (or no socket could be opened): the end marker, unless stopped.
     Deliver(nullptr);
 }
@@ -189,6 +188,13 @@ void OnvifSearch::SendProbes()
         });
 }
 
+bool OnvifSearch::Admit(const ProbeMatch& m)
+{
+    // Two devices behind one address (a NAT or a recorder's channels) differ by port.
+    return m_seen.insert(m.xaddrHost + ":" + std::to_string(m.xaddrPort)) ==
+           devlib::CappedSeenSet<std::string>::Result::New;
+}
+
 void OnvifSearch::Receive()
 {
     m_socket.async_receive_from(asio::buffer(m_buffer), m_sender,
@@ -205,8 +211,7 @@ void OnvifSearch::Receive()
                                         {
                                             for (const ProbeMatch& m : matches)
                                             {
-                                                if (!m_seen.insert(m.xaddrHost).second ||
-                                                    m_seen.size() > 65536)
+                                                if (!Admit(m))
                                                     continue;
                                                 if (m_params.onMatch)
                                                     m_params.onMatch(m);

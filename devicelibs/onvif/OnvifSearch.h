@@ -4,7 +4,10 @@
 // the end marker.
 
 #include "CallbackGate.h"
+#include "OnvifSettings.h"
+#include "OnvifWork.h"
 #include "OwnedThread.h"
+#include "SearchCap.h"
 
 #include "DevLibRecords.h"
 
@@ -24,25 +27,30 @@ namespace onvif
 
 struct ProbeMatch;
 
-class OnvifSearch : public std::enable_shared_from_this<OnvifSearch>
+class OnvifSearch : public OnvifWork, public std::enable_shared_from_this<OnvifSearch>
 {
 public:
     struct Params
     {
         DevLibSearchCallback callback = nullptr;
         void* user = nullptr;
-        int probeCount = 2;
-        std::chrono::milliseconds window{2000};
+        int probeCount = kDefaultProbeCount;
+        std::chrono::milliseconds window{std::chrono::seconds(kDefaultWindowSeconds)};
         std::vector<asio::ip::udp::endpoint> unicastTargets;
         // Called for each device found, before its record is delivered (the library's path cache).
         std::function<void(const ProbeMatch&)> onMatch;
+        size_t answerCap = kSearchAnswerCap;
+        int handle = 0; // named in the report of dropped answers
     };
 
     explicit OnvifSearch(Params params);
     void Start();
     // No callback after it returns (unless called from the callback itself, then after it returns).
-    void Stop();
-    void Join();
+    void Stop() override;
+    void Join() override;
+    // After Join: distinct devices kept, and new ones dropped at the cap.
+    size_t SeenCount() const { return m_seen.size(); }
+    size_t Dropped() const { return m_seen.dropped(); }
 
     static std::vector<asio::ip::address_v4> MulticastInterfaces();
     static std::vector<asio::ip::udp::endpoint> ParseTargets(const char* text);
@@ -52,6 +60,8 @@ private:
     void Run();
     void SendProbes();
     void Receive();
+    // Whether a match is a device not seen before and within the cap (counts the ones dropped).
+    bool Admit(const ProbeMatch& m);
     // Only on the search's own thread (in m_io.run() and after it), so callbacks never overlap.
     void Deliver(const SdkSearchRecord* record);
 
@@ -64,7 +74,7 @@ private:
     std::set<std::string> m_messageIds; // every round has its own, so lost replies are asked again
     int m_probesSent = 0;
     std::vector<asio::ip::address_v4> m_interfaces;
-    std::set<std::string> m_seen;
+    devlib::CappedSeenSet<std::string> m_seen; // "host:port" of every device delivered
     std::vector<char> m_buffer;
     asio::ip::udp::endpoint m_sender;
     OwnedThread m_thread;

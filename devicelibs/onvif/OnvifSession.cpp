@@ -3,8 +3,6 @@
 #include "OnvifCrypto.h"
 #include "OnvifXml.h"
 
-#include <openssl/crypto.h>
-
 #include <chrono>
 #include <cstring>
 
@@ -54,18 +52,15 @@ bool IsZero(const uint8_t a[4])
 
 bool IsUnicastHost(const uint8_t a[4])
 {
-    const uint32_t v = HostOrder(a);
-    return v != 0 && v != 0xFFFFFFFFu && (a[0] < 224);
+    // Not 0.x.x.x ("this network"), multicast, reserved or the limited broadcast.
+    return a[0] != 0 && a[0] < 224;
 }
 
 } // namespace
 
-OnvifSession::OnvifSession(Params params) : m_params(std::move(params)), m_http(&m_cancelled) {}
-
-OnvifSession::~OnvifSession()
+OnvifSession::OnvifSession(const Params& params) : m_params(params), m_http(&m_cancelled)
 {
-    if (!m_params.password.empty())
-        OPENSSL_cleanse(&m_params.password[0], m_params.password.size());
+    m_wipe.add(m_params.password);
 }
 
 void OnvifSession::Start()
@@ -76,8 +71,10 @@ void OnvifSession::Start()
 
 void OnvifSession::Stop()
 {
-    m_cancelled = true;
+    // The gate first: the cancelled request must not be reported as a lost connection.
     m_gate.close();
+    m_cancelled = true;
+    m_http.Wake();
 }
 
 void OnvifSession::Join()
@@ -88,8 +85,16 @@ void OnvifSession::Join()
 void OnvifSession::RunLogin()
 {
     const int code = Login();
+    EndOperation();
     m_state = code == DEVLIB_STATUS_LOGGED_IN ? 1 : 2;
     Report(code);
+    m_finished = true;
+}
+
+void OnvifSession::EndOperation()
+{
+    std::lock_guard<std::mutex> lock(m_callMutex);
+    m_http.Close();
 }
 
 void OnvifSession::Report(int code)
@@ -115,6 +120,8 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
     if (authenticated)
     {
         UsernameToken token;
+        devlib::ScopedWipe wipe;
+        wipe.add(token.password);
         token.user = m_params.user;
         token.password = m_params.password;
         token.nonce.resize(16);
@@ -122,7 +129,8 @@ OnvifSession::CallResult OnvifSession::Call(const char* action, const std::strin
             return CallInternal;
         token.created = FormatUtc(std::time(nullptr) + m_clockOffset.load());
         envelope = BuildEnvelope(body, &token);
-        OPENSSL_cleanse(&token.password[0], token.password.size());
+        if (envelope.empty())
+            return CallInternal; // no digest could be made: nothing is sent
     }
     else
     {
@@ -214,12 +222,25 @@ bool OnvifSession::ReadNetState(NetState& state, const char* preferredToken)
         !ReadHttpPort(reply, state.httpPort))
         return false;
     // DNS is optional for the record; a device that does not answer it keeps it zero.
-    state.dnsKnown = Call("GetDNS", "<tds:GetDNS/>", true, reply) == CallOk &&
-                     ReadDns(reply, state.dnsFromDhcp, state.dns);
+    state.dnsKnown = Call("GetDNS", "<tds:GetDNS/>", true, reply) == CallOk && ReadDnsInfo(reply, state.dns);
     return true;
 }
 
 bool OnvifSession::QueryNet(OnvifNetRecord& record)
+{
+    const bool ok = QueryNetOnce(record);
+    EndOperation();
+    return ok;
+}
+
+bool OnvifSession::SetNet(const OnvifNetRecord& record)
+{
+    const bool ok = SetNetOnce(record);
+    EndOperation();
+    return ok;
+}
+
+bool OnvifSession::QueryNetOnce(OnvifNetRecord& record)
 {
     if (m_state != 1)
         return false;
@@ -230,7 +251,7 @@ bool OnvifSession::QueryNet(OnvifNetRecord& record)
     std::memcpy(record.ip, st.iface.address, 4);
     ToBytes(MaskOf(st.iface.prefix < 0 ? 0 : st.iface.prefix), record.netmask);
     std::memcpy(record.gateway, st.gateway, 4);
-    std::memcpy(record.dns1, st.dns, 4);
+    FirstIpv4Dns(st.dns, record.dns1);
     record.port = st.httpPort > 0 ? st.httpPort : m_params.port;
     record.netMode = st.iface.dhcp ? 0 : 2;
     std::memset(record.interfaceToken, 0, sizeof record.interfaceToken);
@@ -241,7 +262,15 @@ bool OnvifSession::QueryNet(OnvifNetRecord& record)
 
 bool OnvifSession::CheckNetRecord(const OnvifNetRecord& r)
 {
+    // Every field is checked before the first request, so that nothing the device would have to
+    // refuse (or, worse, accept) is ever sent.
     if (r.port < 0 || r.port > 65535)
+        return false;
+    if (r.netMode != 0 && r.netMode != 2)
+        return false; // an ONVIF interface is either on DHCP or manual
+    if (!IsZero(r.gateway) && !IsUnicastHost(r.gateway))
+        return false;
+    if (!IsZero(r.dns1) && !IsUnicastHost(r.dns1))
         return false;
     if (r.netMode == 0)
         return true;
@@ -251,12 +280,10 @@ bool OnvifSession::CheckNetRecord(const OnvifNetRecord& r)
     const uint32_t host = HostOrder(r.ip) & ~MaskOf(prefix);
     if (prefix <= 30 && (host == 0 || host == (~MaskOf(prefix))))
         return false; // network or broadcast address of its own subnet
-    if (!IsZero(r.gateway) && !IsUnicastHost(r.gateway))
-        return false;
     return true;
 }
 
-bool OnvifSession::SetNet(const OnvifNetRecord& record)
+bool OnvifSession::SetNetOnce(const OnvifNetRecord& record)
 {
     if (m_state != 1 || !CheckNetRecord(record))
         return false;
@@ -266,29 +293,37 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
     if (!ReadNetState(cur, token))
         return false;
     const bool dhcp = record.netMode == 0;
+    const int prefix = PrefixOf(record.netmask);
+    uint8_t curDns[4] = {};
+    FirstIpv4Dns(cur.dns, curDns);
+    const bool gatewayChanges =
+        !dhcp && !IsZero(record.gateway) && std::memcmp(cur.gateway, record.gateway, 4);
+    const bool dnsChanges = !dhcp && !IsZero(record.dns1) &&
+                            (!cur.dnsKnown || cur.dns.fromDhcp || std::memcmp(curDns, record.dns1, 4));
+    const bool portChanges = record.port != 0 && record.port != cur.httpPort;
+    const bool ifaceChanges =
+        dhcp != cur.iface.dhcp ||
+        (!dhcp && (std::memcmp(cur.iface.address, record.ip, 4) != 0 || cur.iface.prefix != prefix));
+    // Without the device's DNS configuration a change of one server would wipe the rest.
+    if (dnsChanges && !cur.dnsKnown)
+        return false;
+
+    // Order: what the device is likeliest to refuse among the calls that leave it where it is comes
+    // first (a gateway may be checked against its subnet; a DNS server only for its form, which was
+    // checked above); then the calls that move it: the port, and last the address, after which the
+    // device may be out of this host's reach. A refusal stops the set; what went before stays.
     SoapReply reply;
-    if (!dhcp)
+    if (gatewayChanges)
     {
-        if (!IsZero(record.dns1) &&
-            (!cur.dnsKnown || cur.dnsFromDhcp || std::memcmp(cur.dns, record.dns1, 4)))
-        {
-            const std::string body =
-                "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual><tt:Type>IPv4</tt:Type>"
-                "<tt:IPv4Address>" +
-                FormatIpv4Bytes(record.dns1) + "</tt:IPv4Address></tds:DNSManual></tds:SetDNS>";
-            if (Call("SetDNS", body, true, reply) != CallOk)
-                return false;
-        }
-        if (!IsZero(record.gateway) && std::memcmp(cur.gateway, record.gateway, 4) != 0)
-        {
-            const std::string body = "<tds:SetNetworkDefaultGateway><tds:IPv4Address>" +
-                                     FormatIpv4Bytes(record.gateway) +
-                                     "</tds:IPv4Address></tds:SetNetworkDefaultGateway>";
-            if (Call("SetNetworkDefaultGateway", body, true, reply) != CallOk)
-                return false;
-        }
+        const std::string body = "<tds:SetNetworkDefaultGateway><tds:IPv4Address>" +
+                                 FormatIpv4Bytes(record.gateway) +
+                                 "</tds:IPv4Address></tds:SetNetworkDefaultGateway>";
+        if (Call("SetNetworkDefaultGateway", body, true, reply) != CallOk)
+            return false;
     }
-    if (record.port != 0 && record.port != cur.httpPort)
+    if (dnsChanges && Call("SetDNS", BuildSetDns(cur.dns, record.dns1), true, reply) != CallOk)
+        return false;
+    if (portChanges)
     {
         const std::string body = "<tds:SetNetworkProtocols><tds:NetworkProtocols><tt:Name>HTTP</tt:Name>"
                                  "<tt:Enabled>true</tt:Enabled><tt:Port>" +
@@ -301,11 +336,7 @@ bool OnvifSession::SetNet(const OnvifNetRecord& record)
         m_params.port = record.port;
     }
     bool rebootNeeded = false;
-    const int prefix = PrefixOf(record.netmask);
-    const bool ifaceChanged =
-        dhcp != cur.iface.dhcp ||
-        (!dhcp && (std::memcmp(cur.iface.address, record.ip, 4) != 0 || cur.iface.prefix != prefix));
-    if (ifaceChanged)
+    if (ifaceChanges)
     {
         std::string body = "<tds:SetNetworkInterfaces><tds:InterfaceToken>" + XmlEscape(cur.iface.token) +
                            "</tds:InterfaceToken><tds:NetworkInterface><tt:Enabled>true</tt:Enabled>"

@@ -3,6 +3,9 @@
 #include "OnvifCrypto.h"
 #include "OnvifXml.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cstring>
 
 namespace onvif
@@ -33,6 +36,8 @@ std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token
     if (token)
     {
         const std::string digest = PasswordDigest(token->nonce, token->created, token->password);
+        if (digest.empty())
+            return std::string();
         x += "<s:Header><wsse:Security s:mustUnderstand=\"1\" "
              "xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/01/"
              "oasis-200401-wss-wssecurity-secext-1.0.xsd\" "
@@ -255,32 +260,140 @@ bool ReadHttpPort(const SoapReply& reply, int& port)
     return true;
 }
 
-bool ReadDns(const SoapReply& reply, bool& fromDhcp, uint8_t dns[4])
+namespace
+{
+
+const size_t kMaxDnsEntries = 16;
+
+bool IsDomainName(const std::string& t)
+{
+    if (t.empty() || t.size() > 253)
+        return false;
+    for (char c : t)
+    {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '-' || c == '.' || c == '_';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ReadDnsEntry(pugi::xml_node n, DnsEntry& e)
+{
+    const std::string type = ChildText(n, "Type");
+    if (type == "IPv4")
+    {
+        uint8_t a[4];
+        if (!ParseIpv4Text(ChildText(n, "IPv4Address"), a))
+            return false;
+        e.ipv6 = false;
+        e.address = FormatIpv4Bytes(a);
+        return true;
+    }
+    if (type == "IPv6")
+    {
+        const std::string text = ChildText(n, "IPv6Address");
+        in6_addr a6;
+        char canonical[INET6_ADDRSTRLEN];
+        if (text.size() > 45 || inet_pton(AF_INET6, text.c_str(), &a6) != 1 ||
+            !inet_ntop(AF_INET6, &a6, canonical, sizeof canonical))
+            return false;
+        e.ipv6 = true;
+        e.address = canonical;
+        return true;
+    }
+    return false;
+}
+
+std::string DnsEntryXml(const char* element, const DnsEntry& e)
+{
+    const char* type = e.ipv6 ? "IPv6" : "IPv4";
+    return std::string("<tds:") + element + "><tt:Type>" + type + "</tt:Type><tt:" + type + "Address>" +
+           XmlEscape(e.address) + "</tt:" + type + "Address></tds:" + element + ">";
+}
+
+} // namespace
+
+bool ReadDnsInfo(const SoapReply& reply, DnsInfo& out)
 {
     if (!IsResponse(reply, "GetDNSResponse"))
         return false;
     pugi::xml_node info = Child(reply.body, "DNSInformation");
-    bool b = false;
-    ParseBool(ChildText(info, "FromDHCP"), b);
-    uint8_t a[4] = {};
-    for (const char* list : {"DNSManual", "DNSFromDHCP"})
+    if (!info)
+        return false;
+    DnsInfo d;
+    ParseBool(ChildText(info, "FromDHCP"), d.fromDhcp);
+    for (pugi::xml_node n = info.first_child(); n; n = n.next_sibling())
     {
-        bool found = false;
-        for (pugi::xml_node n = info.first_child(); n; n = n.next_sibling())
+        if (n.type() != pugi::node_element)
+            continue;
+        const char* name = LocalName(n.name());
+        DnsEntry e;
+        if (std::strcmp(name, "SearchDomain") == 0)
         {
-            if (n.type() == pugi::node_element && std::strcmp(LocalName(n.name()), list) == 0 &&
-                ParseIpv4Text(ChildText(n, "IPv4Address"), a))
-            {
-                found = true;
-                break;
-            }
+            const std::string t = NodeText(n);
+            if (IsDomainName(t) && d.searchDomains.size() < kMaxDnsEntries)
+                d.searchDomains.push_back(t);
         }
-        if (found)
-            break;
+        else if (std::strcmp(name, "DNSManual") == 0)
+        {
+            if (ReadDnsEntry(n, e) && d.manual.size() < kMaxDnsEntries)
+                d.manual.push_back(e);
+        }
+        else if (std::strcmp(name, "DNSFromDHCP") == 0)
+        {
+            if (ReadDnsEntry(n, e) && d.fromDhcpList.size() < kMaxDnsEntries)
+                d.fromDhcpList.push_back(e);
+        }
     }
-    fromDhcp = b;
-    std::memcpy(dns, a, 4);
+    out = std::move(d);
     return true;
+}
+
+bool FirstIpv4Dns(const DnsInfo& info, uint8_t dns[4])
+{
+    for (const auto* list : {&info.manual, &info.fromDhcpList})
+    {
+        for (const DnsEntry& e : *list)
+        {
+            if (!e.ipv6 && ParseIpv4Text(e.address, dns))
+                return true;
+        }
+    }
+    std::memset(dns, 0, 4);
+    return false;
+}
+
+std::string BuildSetDns(const DnsInfo& info, const uint8_t dns[4])
+{
+    // The servers in effect: the manual list, or the DHCP one when the device takes DNS from DHCP
+    // and has no manual IPv4 server; they become manual, with the first IPv4 one replaced.
+    bool manualHasIpv4 = false;
+    for (const DnsEntry& e : info.manual)
+        manualHasIpv4 = manualHasIpv4 || !e.ipv6;
+    std::vector<DnsEntry> servers = info.fromDhcp && !manualHasIpv4 ? info.fromDhcpList : info.manual;
+    DnsEntry wanted;
+    wanted.address = FormatIpv4Bytes(dns);
+    bool replaced = false;
+    for (DnsEntry& e : servers)
+    {
+        if (!e.ipv6)
+        {
+            e = wanted;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        servers.insert(servers.begin(), wanted);
+    std::string body = "<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP>";
+    for (const std::string& domain : info.searchDomains)
+        body += "<tds:SearchDomain>" + XmlEscape(domain) + "</tds:SearchDomain>";
+    for (const DnsEntry& e : servers)
+        body += DnsEntryXml("DNSManual", e);
+    body += "</tds:SetDNS>";
+    return body;
 }
 
 bool ReadRebootNeeded(const SoapReply& reply, bool& rebootNeeded)

@@ -25,7 +25,8 @@ struct UsernameToken
 // "YYYY-MM-DDTHH:MM:SSZ" of a UTC time.
 std::string FormatUtc(time_t t);
 
-// Envelope with bodyXml inside <s:Body>; with a token, a WS-Security header carrying PasswordDigest.
+// Envelope with bodyXml inside <s:Body>; with a token, a WS-Security header carrying PasswordDigest
+// (empty when the digest cannot be computed).
 // bodyXml uses the prefixes tds and tt, which the envelope declares.
 std::string BuildEnvelope(const std::string& bodyXml, const UsernameToken* token);
 
@@ -66,8 +67,27 @@ bool ReadNetworkInterfaces(const SoapReply& reply, std::vector<NetInterface>& ou
 bool ReadDefaultGateway(const SoapReply& reply, uint8_t gateway[4]);
 // The first enabled HTTP port (0 when HTTP is listed without a usable port).
 bool ReadHttpPort(const SoapReply& reply, int& port);
+// The device's whole DNS configuration, as GetDNS gives it, so that a change of one server can
+// write the rest back unchanged. Entries that are not well-formed addresses or domain names are
+// left out (at most 16 of each list).
+struct DnsEntry
+{
+    bool ipv6 = false;
+    std::string address;
+};
+struct DnsInfo
+{
+    bool fromDhcp = false;
+    std::vector<std::string> searchDomains;
+    std::vector<DnsEntry> manual;
+    std::vector<DnsEntry> fromDhcpList;
+};
+bool ReadDnsInfo(const SoapReply& reply, DnsInfo& out);
 // First IPv4 DNS server (manual list first, then from DHCP); zero when none.
-bool ReadDns(const SoapReply& reply, bool& fromDhcp, uint8_t dns[4]);
+bool FirstIpv4Dns(const DnsInfo& info, uint8_t dns[4]);
+// The SetDNS body that keeps everything of info except the first IPv4 server, which becomes dns
+// (put first when there is none): manual servers, FromDHCP false.
+std::string BuildSetDns(const DnsInfo& info, const uint8_t dns[4]);
 bool ReadRebootNeeded(const SoapReply& reply, bool& rebootNeeded);
 bool IsResponse(const SoapReply& reply, const char* localName);
 

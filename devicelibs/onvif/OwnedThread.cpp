@@ -9,6 +9,11 @@ void OwnedThread::Start(std::function<void()> body)
     m_thread = std::thread(std::move(body));
 }
 
+OwnedThread::~OwnedThread()
+{
+    Join();
+}
+
 void OwnedThread::Join()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

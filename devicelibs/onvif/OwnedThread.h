@@ -12,6 +12,13 @@ namespace onvif
 class OwnedThread
 {
 public:
+    OwnedThread() = default;
+    OwnedThread(const OwnedThread&) = delete;
+    OwnedThread& operator=(const OwnedThread&) = delete;
+    // Joins (or, on the thread itself, detaches) a thread nobody joined, rather than abort.
+    ~OwnedThread();
+
+    // Throws std::system_error when no thread can be started.
     void Start(std::function<void()> body);
     void Join();
 

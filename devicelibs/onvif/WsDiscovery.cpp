@@ -1,5 +1,6 @@
 #include "WsDiscovery.h"
 
+#include "OnvifText.h"
 #include "OnvifXml.h"
 
 #include <pugixml.hpp>
@@ -118,9 +119,9 @@ static void ReadScopes(const std::string& scopes, ProbeMatch& m)
             continue;
         const std::string rest = s.substr(sizeof prefix - 1);
         if (rest.compare(0, 5, "name/") == 0 && m.name.empty())
-            m.name = PercentDecode(rest.substr(5));
+            m.name = ValidUtf8(PercentDecode(rest.substr(5)));
         else if (rest.compare(0, 9, "hardware/") == 0 && m.hardware.empty())
-            m.hardware = PercentDecode(rest.substr(9));
+            m.hardware = ValidUtf8(PercentDecode(rest.substr(9)));
     }
 }
 

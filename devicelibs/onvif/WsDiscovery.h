@@ -17,8 +17,8 @@ struct ProbeMatch
     std::string xaddrHost; // dotted IPv4 host of the first usable XAddr
     int xaddrPort = 0;     // its port (80 when the URL has none)
     std::string xaddrPath; // its path, "/onvif/device_service" when the URL has none
-    std::string name;      // "name/" scope, percent-decoded
-    std::string hardware;  // "hardware/" scope, percent-decoded
+    std::string name;      // "name/" scope, percent-decoded, valid UTF-8
+    std::string hardware;  // "hardware/" scope, percent-decoded, valid UTF-8
 };
 
 // Reads one datagram. Returns false unless it is a ProbeMatches with a RelatesTo (given back for the

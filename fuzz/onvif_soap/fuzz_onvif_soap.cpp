@@ -18,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     onvif::ReadDefaultGateway(reply, a);
     int port;
     onvif::ReadHttpPort(reply, port);
+    onvif::DnsInfo dns;
+    if (onvif::ReadDnsInfo(reply, dns))
+    {
+        onvif::FirstIpv4Dns(dns, a);
+        onvif::BuildSetDns(dns, a);
+    }
     bool b;
-    onvif::ReadDns(reply, b, a);
     onvif::ReadRebootNeeded(reply, b);
     return 0;
 }

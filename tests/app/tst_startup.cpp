@@ -15,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/resource.h>
+
 namespace
 {
 const char kStuckTaskArg[] = "--stuck-task";
@@ -66,6 +68,7 @@ private slots:
     void qtTranslationFollowsLanguage();
     void startsAndShutsDownInOrder();
     void taskStillRunningEndsWithoutTeardown();
+    void raisesOpenFileLimit();
 
 private:
     ShellTestEnv m_env;
@@ -119,6 +122,24 @@ void TestStartup::startsAndShutsDownInOrder()
     QCOMPARE(steps, QStringList({"main window", "device libraries", "language texts", "HTTP library"}));
     QVERIFY(startup.Shutdown()); // a second call does nothing
     QCOMPARE(steps.size(), 4);
+}
+
+// Many devices at once need many sockets: the start-up lifts the soft open-file limit to the hard one.
+void TestStartup::raisesOpenFileLimit()
+{
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max <= 256)
+        QFAIL("the hard open-file limit leaves nothing to raise");
+    rlimit low = limit;
+    low.rlim_cur = 256;
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &low), 0);
+    m_env.Load(0);
+    AppStartup startup(*qApp);
+    rlimit after{};
+    QCOMPARE(getrlimit(RLIMIT_NOFILE, &after), 0);
+    QCOMPARE(after.rlim_cur, limit.rlim_max);
+    startup.Shutdown();
 }
 
 void TestStartup::taskStillRunningEndsWithoutTeardown()

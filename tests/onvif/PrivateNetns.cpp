@@ -21,3 +21,18 @@ bool EnterPrivateNetns(std::string& why)
     }
     return true;
 }
+
+bool EnterPlainNetns(std::string& why)
+{
+    if (unshare(CLONE_NEWNET) != 0)
+    {
+        why = std::string("cannot create a network namespace: ") + std::strerror(errno);
+        return false;
+    }
+    if (std::system("ip link set lo up") != 0)
+    {
+        why = "cannot bring loopback up in the namespace (ip from iproute2 needed)";
+        return false;
+    }
+    return true;
+}

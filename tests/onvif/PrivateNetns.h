@@ -5,3 +5,5 @@
 #include <string>
 
 bool EnterPrivateNetns(std::string& why);
+// The same with loopback as it comes: up, without the multicast flag (as on a user's machine).
+bool EnterPlainNetns(std::string& why);

@@ -3,7 +3,10 @@
 #include <QtTest>
 
 #include <arpa/inet.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -74,6 +77,31 @@ int CountLog(const std::shared_ptr<SimDevice>& d, const std::string& what)
     for (const auto& line : d->requestLog())
         n += line.find(what) != std::string::npos;
     return n;
+}
+
+// The log lines after the first `from` entries.
+std::vector<std::string> LogSince(const std::shared_ptr<SimDevice>& d, size_t from)
+{
+    const std::vector<std::string> log = d->requestLog();
+    return from < log.size() ? std::vector<std::string>(log.begin() + long(from), log.end())
+                             : std::vector<std::string>();
+}
+
+std::vector<std::string> SetCalls(const std::vector<std::string>& log)
+{
+    std::vector<std::string> out;
+    for (const auto& line : log)
+        if (line.find(" Set") != std::string::npos || line.find("SystemReboot") != std::string::npos)
+            out.push_back(line.substr(line.find(' ') + 1));
+    return out;
+}
+
+QByteArray Joined(const std::vector<std::string>& items)
+{
+    QByteArray out;
+    for (const auto& i : items)
+        out += (out.isEmpty() ? "" : ", ") + QByteArray(i.c_str());
+    return out;
 }
 
 int QueryNet(int handle, OnvifNetRecord& rec)
@@ -362,6 +390,43 @@ private slots:
         QCOMPARE(LKOnvifQueryParamEx(hb, &q), 0);
     }
 
+    // A start without a status callback could never report: refused, and no session runs.
+    void startWithoutStatusCallbackRefused()
+    {
+        OnvifConnectParam p{};
+        p.ip = "127.0.1.1";
+        p.port = 80;
+        p.userName = "admin";
+        p.password = "Admin1234";
+        const int before = CountLog(dev(0), "GetSystemDateAndTime");
+        QCOMPARE(LKOnvifConnectionStart(&p), 0);
+        QThread::msleep(200);
+        QCOMPARE(CountLog(dev(0), "GetSystemDateAndTime"), before);
+    }
+
+    // The block's size word is read before the block: a 24-byte block at the end of readable memory
+    // is refused without reading past it (a crash otherwise).
+    void shortSetBlockNotReadPastItsEnd()
+    {
+        const long page = sysconf(_SC_PAGESIZE);
+        void* mem =
+            mmap(nullptr, size_t(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(mem != MAP_FAILED);
+        QCOMPARE(mprotect(static_cast<char*>(mem) + page, size_t(page), PROT_NONE), 0);
+        char* block = static_cast<char*>(mem) + page - 24;
+        std::memset(block, 0, 24);
+        const int32_t size = 24;
+        std::memcpy(block, &size, sizeof size);
+        Session s;
+        s.start(dev(0)->ip(), 80, "admin", "Admin1234");
+        QCOMPARE(s.status.wait(5000), 101);
+        SdkSetRequest r{};
+        r.type = DEVLIB_PARAM_ONVIF_NET;
+        r.buffer = block;
+        QCOMPARE(VODuzavOetParam(s.handle, &r), 0);
+        munmap(mem, size_t(2 * page));
+    }
+
     void soapFaultFailsQuery()
     {
         auto d = dev(6);
@@ -465,6 +530,292 @@ private slots:
         QCOMPARE(QueryNet(s.handle, back), 1);
         QCOMPARE(int(back.netMode), 0);
         d->update([](SimDeviceState& st) { st.netMode = 2; });
+    }
+
+    // Changing the first DNS server keeps the device's search domains and its other servers.
+    void dnsSetKeepsTheRestOfTheConfiguration()
+    {
+        auto d = dev(6);
+        d->update(
+            [](SimDeviceState& st)
+            {
+                st.dns1 = "127.0.0.53";
+                st.dns2 = "127.0.0.54";
+                st.ops["onvif.dns_more"] = "127.0.0.55 fd00::53";
+                st.ops["onvif.dns_search"] = "lab.example site.example";
+            });
+        Session s;
+        s.start(d->ip(), 80, "admin", "Admin1234");
+        QCOMPARE(s.status.wait(5000), 101);
+        OnvifNetRecord rec;
+        QCOMPARE(QueryNet(s.handle, rec), 1);
+        QCOMPARE(Ip(rec.dns1), std::string("127.0.0.53"));
+        SetIp(rec.dns1, "127.0.0.9");
+        QCOMPARE(SetNet(s.handle, rec), 1);
+        const SimDeviceState st = d->snapshot();
+        QCOMPARE(st.dns1, std::string("127.0.0.9"));
+        QCOMPARE(st.dns2, std::string("127.0.0.54"));
+        QCOMPARE(d->op("onvif.dns_more"), std::string("127.0.0.55 fd00::53"));
+        QCOMPARE(d->op("onvif.dns_search"), std::string("lab.example site.example"));
+        d->update(
+            [](SimDeviceState& x)
+            {
+                x.dns2.clear();
+                x.ops.erase("onvif.dns_more");
+                x.ops.erase("onvif.dns_search");
+            });
+    }
+
+    // Every field is checked before the first call: nothing is sent for a record the device would
+    // have to refuse (or would take and break itself with).
+    void invalidRecordSendsNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("dns limited broadcast") << "dns"
+                                               << "255.255.255.255";
+        QTest::newRow("dns multicast") << "dns"
+                                       << "224.0.0.1";
+        QTest::newRow("dns this-network") << "dns"
+                                          << "0.1.2.3";
+        QTest::newRow("gateway broadcast") << "gateway"
+                                           << "255.255.255.255";
+        QTest::newRow("gateway multicast") << "gateway"
+                                           << "239.1.2.3";
+        QTest::newRow("address zero") << "ip"
+                                      << "0.0.0.0";
+        QTest::newRow("address multicast") << "ip"
+                                           << "239.1.1.1";
+        QTest::newRow("address broadcast of its subnet") << "ip"
+                                                         << "127.255.255.255";
+        QTest::newRow("address network of its subnet") << "ip/24"
+                                                       << "127.0.0.0";
+        QTest::newRow("mask not contiguous") << "mask"
+                                             << "255.0.255.0";
+        QTest::newRow("net mode PPPoE") << "mode"
+                                        << "1";
+        QTest::newRow("net mode out of range") << "mode"
+                                               << "200";
+        QTest::newRow("port above 65535") << "port"
+                                          << "65536";
+        QTest::newRow("port negative") << "port"
+                                       << "-1";
+        QTest::newRow("dhcp with a broadcast dns") << "dhcp+dns"
+                                                   << "255.255.255.255";
+    }
+    void invalidRecordSendsNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        auto d = dev(5);
+        Session s;
+        s.start(d->ip(), 80, "admin", "Admin1234");
+        QCOMPARE(s.status.wait(5000), 101);
+        OnvifNetRecord rec;
+        QCOMPARE(QueryNet(s.handle, rec), 1);
+        SetIp(rec.ip, "127.0.5.99"); // a valid change beside the bad field, so a set would be sent
+        const std::string v = value.toStdString();
+        if (field == "dns")
+            SetIp(rec.dns1, v.c_str());
+        else if (field == "gateway")
+            SetIp(rec.gateway, v.c_str());
+        else if (field == "ip")
+            SetIp(rec.ip, v.c_str());
+        else if (field == "ip/24")
+        {
+            SetIp(rec.ip, v.c_str());
+            SetIp(rec.netmask, "255.255.255.0");
+        }
+        else if (field == "mask")
+            SetIp(rec.netmask, v.c_str());
+        else if (field == "mode")
+            rec.netMode = uint8_t(std::atoi(v.c_str()));
+        else if (field == "port")
+            rec.port = std::atoi(v.c_str());
+        else if (field == "dhcp+dns")
+        {
+            rec.netMode = 0;
+            SetIp(rec.dns1, v.c_str());
+        }
+        const size_t mark = d->requestLog().size();
+        QCOMPARE(SetNet(s.handle, rec), 0);
+        const std::vector<std::string> log = LogSince(d, mark);
+        QVERIFY2(SetCalls(log).empty(), Joined(log).constData());
+        QVERIFY2(log.empty(), Joined(log).constData()); // refused before even reading the device
+        QCOMPARE(d->ip(), std::string("127.0.1.6"));
+    }
+
+    // A device that refuses a call half-way: the calls before it stay applied, the ones after it are
+    // not sent, the set reports failure. The calls that move the device come last.
+    void refusalMidwayLeavesTheEarlierCalls()
+    {
+        auto d = dev(5);
+        d->update(
+            [](SimDeviceState& st)
+            {
+                st.gateway = "127.0.0.254";
+                st.dns1 = "127.0.0.53";
+            });
+        d->setOp("onvif.reboot_needed", "");
+        Session s;
+        s.start(d->ip(), 80, "admin", "Admin1234");
+        QCOMPARE(s.status.wait(5000), 101);
+        OnvifNetRecord rec;
+        QCOMPARE(QueryNet(s.handle, rec), 1);
+        SetIp(rec.gateway, "127.0.0.1");
+        SetIp(rec.dns1, "127.0.0.9");
+        rec.port = 8085;
+        SetIp(rec.ip, "127.0.5.77");
+        d->setOp("onvif.fault", "SetNetworkProtocols");
+        size_t mark = d->requestLog().size();
+        QCOMPARE(SetNet(s.handle, rec), 0);
+        d->setOp("onvif.fault", "");
+        QCOMPARE(Joined(SetCalls(LogSince(d, mark))),
+                 QByteArray("SetNetworkDefaultGateway, SetDNS, SetNetworkProtocols"));
+        SimDeviceState st = d->snapshot();
+        QCOMPARE(st.gateway, std::string("127.0.0.1"));
+        QCOMPARE(st.dns1, std::string("127.0.0.9"));
+        QCOMPARE(st.webPort, 80);
+        QCOMPARE(st.ip, std::string("127.0.1.6"));
+
+        // Sent again, only what is still different goes out, address last.
+        mark = d->requestLog().size();
+        QCOMPARE(SetNet(s.handle, rec), 1);
+        QCOMPARE(Joined(SetCalls(LogSince(d, mark))),
+                 QByteArray("SetNetworkProtocols, SetNetworkInterfaces"));
+        st = d->snapshot();
+        QCOMPARE(st.webPort, 8085);
+        QCOMPARE(st.ip, std::string("127.0.5.77"));
+        std::string error;
+        QVERIFY2(m_fleet.changeIp(d, "127.0.1.6", error), error.c_str());
+        d->update(
+            [](SimDeviceState& x)
+            {
+                x.webPort = 80;
+                x.gateway = "127.0.0.254";
+                x.dns1 = "127.0.0.53";
+            });
+    }
+
+    // A Digest device challenges once per session, not once per request.
+    void digestAnsweredOncePerSession()
+    {
+        auto d = dev(2);
+        d->update(
+            [](SimDeviceState& st)
+            {
+                st.ops["onvif.digest"] = "1";
+                st.locked = false;
+                st.failedLogins = 0;
+            });
+        const int before = CountLog(d, "challenged");
+        {
+            Session s;
+            s.start(d->ip(), 80, "admin", "Admin1234");
+            QCOMPARE(s.status.wait(5000), 101);
+            OnvifNetRecord rec;
+            QCOMPARE(QueryNet(s.handle, rec), 1); // four requests
+            QCOMPARE(QueryNet(s.handle, rec), 1); // four more, on a new connection
+        }
+        d->setOp("onvif.digest", "");
+        QCOMPARE(CountLog(d, "challenged") - before, 1);
+    }
+
+    // A stop never waits for a stalled device: it returns within a bound, from a login in progress
+    // and from a query blocked on another thread, which then ends at once.
+    void stopOnStalledDeviceReturnsAtOnce()
+    {
+        auto d = dev(4);
+        {
+            d->update([](SimDeviceState& st) { st.faults.silence = true; });
+            Session s;
+            s.start(d->ip(), 80, "admin", "Admin1234");
+            QThread::msleep(200);
+            QElapsedTimer t;
+            t.start();
+            LKOnvifConnectionStop(&s.handle);
+            const qint64 ms = t.elapsed();
+            qInfo("stop during a stalled login: %lld ms", ms);
+            QVERIFY2(ms < 500, QByteArray::number(ms));
+            QCOMPARE(s.status.wait(300), -1);
+        }
+        d->update([](SimDeviceState& st) { st.faults.silence = false; });
+        Session s;
+        s.start(d->ip(), 80, "admin", "Admin1234");
+        QCOMPARE(s.status.wait(5000), 101);
+        d->update([](SimDeviceState& st) { st.faults.silence = true; });
+        std::atomic<int> result{-1};
+        QElapsedTimer sinceStop;
+        std::atomic<qint64> queryEnded{-1};
+        std::thread worker(
+            [&]
+            {
+                OnvifNetRecord rec;
+                result = QueryNet(s.handle, rec);
+                queryEnded = sinceStop.isValid() ? sinceStop.elapsed() : -2;
+            });
+        QThread::msleep(200);
+        QElapsedTimer t;
+        t.start();
+        sinceStop.start();
+        LKOnvifConnectionStop(&s.handle);
+        const qint64 ms = t.elapsed();
+        worker.join();
+        d->update([](SimDeviceState& st) { st.faults.silence = false; });
+        qInfo("stop during a stalled query: %lld ms; the query ended %lld ms after it", ms,
+              qint64(queryEnded));
+        QVERIFY2(ms < 500, QByteArray::number(ms));
+        QCOMPARE(result.load(), 0);
+        QVERIFY2(queryEnded >= 0 && queryEnded < 500, QByteArray::number(qint64(queryEnded)));
+    }
+
+    // Release racing starts from many threads: every start is either registered with its thread
+    // running (and stopped by the release) or refused; the process never aborts.
+    void releaseRacingStarts()
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<long> starts{0};
+        std::vector<std::thread> starters;
+        StatusCollector sink;
+        for (int i = 0; i < 6; ++i)
+            starters.emplace_back(
+                [&]
+                {
+                    while (!stop)
+                    {
+                        OnvifConnectParam p{};
+                        p.ip = "not an address"; // the login ends at once, without a request
+                        p.port = 80;
+                        p.userName = "admin";
+                        p.password = "x";
+                        p.user = &sink;
+                        p.statusCallback = &StatusCollector::Callback;
+                        int h = LKOnvifConnectionStart(&p);
+                        ++starts;
+                        // Stopped by the caller as well, so that each release has little to wait
+                        // for and the releases come thick and fast.
+                        LKOnvifConnectionStop(&h);
+                    }
+                });
+        QElapsedTimer t;
+        t.start();
+        long releases = 0;
+        while (t.elapsed() < 2000)
+        {
+            LKOnvifRelease();
+            ++releases;
+        }
+        stop = true;
+        for (auto& th : starters)
+            th.join();
+        LKOnvifRelease();
+        qInfo("%ld starts against %ld releases", starts.load(), releases);
+        // Enough of both that they met often (a loaded machine does fewer in the same time).
+        QVERIFY2(starts > 100 && releases > 50,
+                 qPrintable(QString("%1 starts, %2 releases").arg(starts.load()).arg(releases)));
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        for (int code : sink.codes)
+            QCOMPARE(code, 103);
     }
 
     // A stop from another thread while the login runs: the status never comes.

@@ -152,6 +152,131 @@ private slots:
         QCOMPARE(int(rec.libReserved444[7]), 0); // the whole record starts zeroed
     }
 
+    // Names reach the table as UTF-8: ill-formed sequences become U+FFFD, and a cut never splits a
+    // character.
+    void namesStayValidUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("scope");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("decoded %ff") << QByteArray("Cam%ff1")
+                                     << QByteArray("Cam\xEF\xBF\xBD"
+                                                   "1");
+        QTest::newRow("truncated sequence")
+            << QByteArray("Cam%E2%82") << QByteArray("Cam\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("overlong slash") << QByteArray("a%C0%AFb")
+                                        << QByteArray("a\xEF\xBF\xBD\xEF\xBF\xBD"
+                                                      "b");
+        QTest::newRow("surrogate") << QByteArray("%ED%A0%80")
+                                   << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("above U+10FFFF")
+            << QByteArray("%F4%90%80%80") << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+        QTest::newRow("valid multi-byte kept") << QByteArray("Caf%C3%A9%20%E2%82%AC%F0%9F%93%B7")
+                                               << QByteArray("Caf\xC3\xA9 \xE2\x82\xAC\xF0\x9F\x93\xB7");
+        // 34 ASCII bytes and then a 2-byte character: it does not fit in the 35 bytes left.
+        QTest::newRow("cut before a 2-byte character")
+            << QByteArray("0123456789012345678901234567890123%C3%A9xyz")
+            << QByteArray("0123456789012345678901234567890123");
+        // 33 bytes and a 4-byte character: left out whole.
+        QTest::newRow("cut before a 4-byte character")
+            << QByteArray("012345678901234567890123456789012%F0%9F%93%B7")
+            << QByteArray("012345678901234567890123456789012");
+        QTest::newRow("exactly 35 with a 3-byte end")
+            << QByteArray("01234567890123456789012345678901%E2%82%AC")
+            << QByteArray("01234567890123456789012345678901\xE2\x82\xAC");
+    }
+    void namesStayValidUtf8()
+    {
+        QFETCH(QByteArray, scope);
+        QFETCH(QByteArray, name);
+        const QByteArray d =
+            Envelope("<w:RelatesTo>r</w:RelatesTo>",
+                     "<d:ProbeMatches>" +
+                         Match("http://192.168.1.64/", "onvif://www.onvif.org/name/" + scope +
+                                                           " onvif://www.onvif.org/hardware/" + scope) +
+                         "</d:ProbeMatches>");
+        std::vector<onvif::ProbeMatch> out;
+        std::string rel;
+        QVERIFY(onvif::ParseProbeMatches(d.constData(), size_t(d.size()), rel, out));
+        QCOMPARE(int(out.size()), 1);
+        SdkSearchRecord rec;
+        onvif::OnvifSearch::FillRecord(out[0], rec);
+        QCOMPARE(QByteArray(rec.devName), name);
+        QVERIFY(QString::fromUtf8(rec.devName).toUtf8() == QByteArray(rec.devName)); // round-trips: valid
+        const QByteArray type(rec.devType);
+        QVERIFY(name.startsWith(type) && QString::fromUtf8(type).toUtf8() == type); // 27 bytes, cut alike
+    }
+
+    // SetDNS changes the first IPv4 server and writes everything else back as the device gave it.
+    void dnsWrittenBack_data()
+    {
+        QTest::addColumn<QByteArray>("info");
+        QTest::addColumn<QByteArray>("setBody");
+        const QByteArray v4 = "<tt:Type>IPv4</tt:Type><tt:IPv4Address>";
+        QTest::newRow("manual servers and domains")
+            << QByteArray("<tt:FromDHCP>false</tt:FromDHCP><tt:SearchDomain>lab.example</tt:SearchDomain>"
+                          "<tt:SearchDomain>b.example</tt:SearchDomain><tt:DNSManual>" +
+                          v4 +
+                          "10.0.0.1</tt:IPv4Address>"
+                          "</tt:DNSManual><tt:DNSManual>" +
+                          v4 +
+                          "10.0.0.2</tt:IPv4Address></tt:DNSManual><tt:DNSManual>"
+                          "<tt:Type>IPv6</tt:Type><tt:IPv6Address>FD00::53</tt:IPv6Address></tt:DNSManual>")
+            << QByteArray("<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:SearchDomain>lab.example</"
+                          "tds:SearchDomain>"
+                          "<tds:SearchDomain>b.example</tds:SearchDomain><tds:DNSManual>" +
+                          v4 +
+                          "10.0.0.9</tt:IPv4Address>"
+                          "</tds:DNSManual><tds:DNSManual>" +
+                          v4 +
+                          "10.0.0.2</tt:IPv4Address></tds:DNSManual><tds:DNSManual>"
+                          "<tt:Type>IPv6</tt:Type><tt:IPv6Address>fd00::53</tt:IPv6Address></tds:DNSManual></"
+                          "tds:SetDNS>");
+        QTest::newRow("only IPv6 manual: the new server goes first")
+            << QByteArray("<tt:FromDHCP>false</tt:FromDHCP><tt:DNSManual><tt:Type>IPv6</"
+                          "tt:Type><tt:IPv6Address>fd00::1"
+                          "</tt:IPv6Address></tt:DNSManual>")
+            << QByteArray("<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual>" + v4 +
+                          "10.0.0.9</tt:IPv4Address>"
+                          "</tds:DNSManual><tds:DNSManual><tt:Type>IPv6</tt:Type><tt:IPv6Address>fd00::1</"
+                          "tt:IPv6Address>"
+                          "</tds:DNSManual></tds:SetDNS>");
+        QTest::newRow("from DHCP: the servers in effect become manual")
+            << QByteArray("<tt:FromDHCP>true</tt:FromDHCP><tt:DNSFromDHCP>" + v4 +
+                          "10.1.1.1</tt:IPv4Address></tt:DNSFromDHCP>"
+                          "<tt:DNSFromDHCP>" +
+                          v4 + "10.1.1.2</tt:IPv4Address></tt:DNSFromDHCP>")
+            << QByteArray("<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual>" + v4 +
+                          "10.0.0.9</tt:IPv4Address>"
+                          "</tds:DNSManual><tds:DNSManual>" +
+                          v4 + "10.1.1.2</tt:IPv4Address></tds:DNSManual></tds:SetDNS>");
+        QTest::newRow("malformed entries are not echoed")
+            << QByteArray(
+                   "<tt:FromDHCP>false</tt:FromDHCP><tt:SearchDomain>a&lt;b</tt:SearchDomain><tt:DNSManual>" +
+                   v4 +
+                   "10.0.0.300</tt:IPv4Address></tt:DNSManual><tt:DNSManual><tt:Type>X</tt:Type></"
+                   "tt:DNSManual>")
+            << QByteArray("<tds:SetDNS><tds:FromDHCP>false</tds:FromDHCP><tds:DNSManual>" + v4 +
+                          "10.0.0.9</tt:IPv4Address>"
+                          "</tds:DNSManual></tds:SetDNS>");
+    }
+    void dnsWrittenBack()
+    {
+        QFETCH(QByteArray, info);
+        QFETCH(QByteArray, setBody);
+        const QByteArray reply =
+            "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+            "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\" "
+            "xmlns:tt=\"http://www.onvif.org/ver10/schema\"><s:Body><tds:GetDNSResponse>"
+            "<tds:DNSInformation>" +
+            info + "</tds:DNSInformation></tds:GetDNSResponse></s:Body></s:Envelope>";
+        onvif::SoapReply r;
+        onvif::ParseSoapReply(reply.constData(), size_t(reply.size()), r);
+        onvif::DnsInfo dns;
+        QVERIFY(onvif::ReadDnsInfo(r, dns));
+        const uint8_t wanted[4] = {10, 0, 0, 9};
+        QCOMPARE(QByteArray::fromStdString(onvif::BuildSetDns(dns, wanted)), setBody);
+    }
+
     void searchTargets()
     {
         auto t = onvif::OnvifSearch::ParseTargets(

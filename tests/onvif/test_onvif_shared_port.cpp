@@ -203,6 +203,8 @@ private slots:
     }
 
     void cleanup() { m_sim.reset(); }
+    // As the program ends: the library joins what its stops left ending.
+    void cleanupTestCase() { LKOnvifRelease(); }
 
     // Both sides started together (once on their own, once with every side): the ONVIF session
     // and the login reach the same device at the same port, and each keeps working beside the other.

@@ -232,7 +232,10 @@ void SimOnvifDiscovery::answer(const std::string& data, const sockaddr_in& from,
         m_seen.erase(m_seenOrder.front());
         m_seenOrder.pop_front();
     }
-    const bool toGroup = (ntohl(to.s_addr) >> 28) == 0xE || to.s_addr == 0;
+    // A Probe to the group, or by unicast to 127.0.0.1 (loopback carries no multicast by default, and
+    // cameras behind one host answer there alike), is answered by every device.
+    const bool toGroup =
+        (ntohl(to.s_addr) >> 28) == 0xE || to.s_addr == 0 || ntohl(to.s_addr) == INADDR_LOOPBACK;
     std::uniform_int_distribution<int> jitter(0, std::max(0, m_jitterMs));
     for (const auto& device : m_fleet.devices())
     {

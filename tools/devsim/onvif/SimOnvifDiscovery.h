@@ -1,6 +1,6 @@
 // WS-Discovery responder: one socket on 3702 joined to the group on loopback; a Probe to the group
-// is answered for every device serving ONVIF, a unicast Probe by the device it was sent to, each
-// reply sent from that device's own address.
+// or by unicast to 127.0.0.1 is answered for every device serving ONVIF, a unicast Probe to a device's
+// address by that device, each reply sent from that device's own address.
 #pragma once
 
 // A standard header first: Asio picks its allocator from the library's configuration macros, and

@@ -151,6 +151,48 @@ bool IsIpv4(const std::string& s)
     return s.size() <= 15 && inet_pton(AF_INET, s.c_str(), &a) == 1;
 }
 
+// A device refuses the limited broadcast, multicast, reserved and 0.x addresses as a server.
+bool IsUnicastIpv4(const std::string& s)
+{
+    in_addr a{};
+    if (s.size() > 15 || inet_pton(AF_INET, s.c_str(), &a) != 1)
+        return false;
+    const uint32_t v = ntohl(a.s_addr);
+    return (v >> 24) != 0 && (v >> 24) < 224;
+}
+
+std::string OpOf(const SimDeviceState& s, const char* key)
+{
+    auto it = s.ops.find(key);
+    return it == s.ops.end() ? std::string() : it->second;
+}
+
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while ((i = text.find_first_not_of(' ', i)) != std::string::npos)
+    {
+        const size_t e = text.find(' ', i);
+        out.push_back(text.substr(i, e == std::string::npos ? std::string::npos : e - i));
+        i = e;
+    }
+    return out;
+}
+
+// The manual DNS servers: dns1, dns2, then the further ones kept in op onvif.dns_more.
+std::vector<std::string> DnsServers(const SimDeviceState& s)
+{
+    std::vector<std::string> out;
+    if (!s.dns1.empty())
+        out.push_back(s.dns1);
+    if (!s.dns2.empty())
+        out.push_back(s.dns2);
+    for (const std::string& w : Words(OpOf(s, "onvif.dns_more")))
+        out.push_back(w);
+    return out;
+}
+
 std::string DateTimeXml(time_t t)
 {
     std::tm tm{};
@@ -335,7 +377,10 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     {
         // A Digest client may probe with an empty body first; the web server asks it to authenticate.
         if (digest && checkDigest(device, request) == Auth::Challenge)
+        {
+            device->logRequest("onvif", "(no body) challenged");
             return digestChallenge(device);
+        }
         return Soap(400, Fault("Sender", "WellFormed", "not well-formed XML"));
     }
     pugi::xml_node body = XmlChild(doc.document_element(), "Body");
@@ -359,7 +404,10 @@ SimHttpResponse SimOnvifService::handle(const std::shared_ptr<SimDevice>& device
     {
         Auth a = digest ? checkDigest(device, request) : checkUsernameToken(device, request.body);
         if (a == Auth::Challenge)
+        {
+            device->logRequest("onvif", call + " challenged");
             return digestChallenge(device);
+        }
         if (a == Auth::Rejected)
         {
             device->logRequest("onvif", call + " rejected");
@@ -485,12 +533,20 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
             "</tt:Port>"
             "</tds:NetworkProtocols></tds:GetNetworkProtocolsResponse>");
     if (call == "GetDNS")
-        return Reply("<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>" +
-                     std::string(s.netMode == 0 ? "true" : "false") + "</tt:FromDHCP>" +
-                     (s.dns1.empty() ? std::string()
-                                     : "<tt:DNSManual><tt:Type>IPv4</tt:Type><tt:IPv4Address>" + s.dns1 +
-                                           "</tt:IPv4Address></tt:DNSManual>") +
-                     "</tds:DNSInformation></tds:GetDNSResponse>");
+    {
+        std::string x = "<tds:GetDNSResponse><tds:DNSInformation><tt:FromDHCP>" +
+                        std::string(s.netMode == 0 ? "true" : "false") + "</tt:FromDHCP>";
+        for (const std::string& domain : Words(OpOf(s, "onvif.dns_search")))
+            x += "<tt:SearchDomain>" + XmlEscaped(domain) + "</tt:SearchDomain>";
+        for (const std::string& server : DnsServers(s))
+        {
+            const bool v6 = server.find(':') != std::string::npos;
+            const std::string type = v6 ? "IPv6" : "IPv4";
+            x += "<tt:DNSManual><tt:Type>" + type + "</tt:Type><tt:" + type + "Address>" +
+                 XmlEscaped(server) + "</tt:" + type + "Address></tt:DNSManual>";
+        }
+        return Reply(x + "</tds:DNSInformation></tds:GetDNSResponse>");
+    }
     if (call == "SetNetworkDefaultGateway")
     {
         const std::string gw = XmlTrimmed(XmlChild(req, "IPv4Address"));
@@ -501,10 +557,47 @@ SimHttpResponse SimOnvifService::dispatch(const std::shared_ptr<SimDevice>& devi
     }
     if (call == "SetDNS")
     {
-        const std::string dns = XmlTrimmed(XmlChild(XmlChild(req, "DNSManual"), "IPv4Address"));
-        if (!dns.empty() && !IsIpv4(dns))
-            return Soap(400, Fault("Sender", "InvalidArgVal", "invalid DNS address"));
-        device->update([&](SimDeviceState& st) { st.dns1 = dns; });
+        // Like a device: the request replaces the whole configuration (servers and search domains).
+        std::vector<std::string> servers;
+        std::vector<std::string> domains;
+        for (pugi::xml_node n : req.children())
+        {
+            if (XmlIsNamed(n, "SearchDomain"))
+            {
+                const std::string domain = XmlTrimmed(n);
+                if (domain.empty() || domain.size() > 253 || domain.find_first_of(" \t") != std::string::npos)
+                    return Soap(400, Fault("Sender", "InvalidArgVal", "invalid search domain"));
+                domains.push_back(domain);
+            }
+            else if (XmlIsNamed(n, "DNSManual"))
+            {
+                const std::string type = XmlTrimmed(XmlChild(n, "Type"));
+                const std::string v4 = XmlTrimmed(XmlChild(n, "IPv4Address"));
+                const std::string v6 = XmlTrimmed(XmlChild(n, "IPv6Address"));
+                in6_addr a6{};
+                if (type == "IPv4" && IsUnicastIpv4(v4))
+                    servers.push_back(v4);
+                else if (type == "IPv6" && v6.size() <= 45 && inet_pton(AF_INET6, v6.c_str(), &a6) == 1)
+                    servers.push_back(v6);
+                else
+                    return Soap(400, Fault("Sender", "InvalidArgVal", "invalid DNS address"));
+            }
+        }
+        if (servers.size() > 8 || domains.size() > 8)
+            return Soap(400, Fault("Sender", "InvalidArgVal", "too many entries"));
+        device->update(
+            [&](SimDeviceState& st)
+            {
+                st.dns1 = servers.size() > 0 ? servers[0] : std::string();
+                st.dns2 = servers.size() > 1 ? servers[1] : std::string();
+                std::string more, search;
+                for (size_t i = 2; i < servers.size(); ++i)
+                    more += (more.empty() ? "" : " ") + servers[i];
+                for (const std::string& d : domains)
+                    search += (search.empty() ? "" : " ") + d;
+                st.ops["onvif.dns_more"] = more;
+                st.ops["onvif.dns_search"] = search;
+            });
         return Reply("<tds:SetDNSResponse/>");
     }
     if (call == "SetNetworkProtocols")

@@ -31,6 +31,8 @@ struct SimHttpResponse
 //   onvif.reboot_needed=1        SetNetworkInterfaces answers RebootNeeded and applies on SystemReboot
 //   onvif.fault=<Call>           that call answers a SOAP fault
 //   onvif.probe=empty|ipv6|none  discovery answers with no match, an IPv6-only XAddr, or nothing
+//   onvif.dns_search=<a b ...>   DNS search domains (GetDNS/SetDNS; set by SetDNS)
+//   onvif.dns_more=<a b ...>     DNS servers after dns1 and dns2 (set by SetDNS)
 class SimOnvifService
 {
 public:
