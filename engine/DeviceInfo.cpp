@@ -49,8 +49,7 @@ bool HttpPath()
     return EditionTraits::Current().UsesHttpPath(Protocol());
 }
 
-// The session trace; off unless QT_LOGGING_RULES switches it on.
-Q_LOGGING_CATEGORY(lcSession, "telvo.session", QtWarningMsg)
+std::atomic<DeviceInfo::StatusHook> g_statusHook{nullptr};
 
 void ReleaseTaskUse(void* device)
 {
@@ -178,6 +177,13 @@ void DeviceInfo::SetStatus(int status)
     const int slot = StatusSlot(m_nOperation.load());
     if (slot != 0)
         m_nStatus[slot].store(status);
+    if (StatusHook hook = g_statusHook.load())
+        hook(this, status);
+}
+
+void DeviceInfo::SetStatusHook(StatusHook hook)
+{
+    g_statusHook.store(hook);
 }
 
 void DeviceInfo::SetSlotStatus(int slot, int status)
@@ -590,14 +596,6 @@ void DeviceInfo::SetWebSession(const WebSession& session)
     m_web = session;
 }
 
-void DeviceInfo::Disconnect(int line)
-{
-    qCDebug(lcSession, "logout===%d", line);
-    // Nothing in the program opens a library session yet, so there is no handle to stop;
-    // the flag is all a session leaves behind so far.
-    m_bConnected.store(false);
-}
-
 // ---- posted events (GUI thread)
 
 void DeviceInfo::customEvent(QEvent* event)
@@ -615,21 +613,25 @@ void DeviceInfo::customEvent(QEvent* event)
     switch (static_cast<int>(type)) // the engine's types lie outside QEvent's enumerators
     {
     case EVENT_CONNECT_STATUS:
-        OnConnectStatus(deviceEvent->Code());
+        if (const auto* connect = dynamic_cast<const QConnectEvent*>(deviceEvent))
+            OnConnectEvent(connect);
         break;
     case EVENT_UPGRADE_STATUS:
-        OnUpgradeStatus(deviceEvent->Code());
-        break;
     case EVENT_AUTO_UPGRADE_STATUS:
-        OnAutoUpgradeStatus(deviceEvent->Code());
-        break;
     case EVENT_REDISCOVERY_STATUS:
-        OnRediscoveryStatus(deviceEvent->Code());
+    {
+        const auto* upgrade = dynamic_cast<const QUpgradeEvent*>(deviceEvent);
+        const int value = upgrade != nullptr ? upgrade->Value() : 0;
+        if (type == EVENT_REDISCOVERY_STATUS)
+            OnRediscoveryEvent(deviceEvent->Code());
+        else
+            OnUpgradeEvent(type, deviceEvent->Code(), value);
         break;
+    }
     case EVENT_ACTIVATE_RESULT:
     case EVENT_UPDATE_RESULT: // a QMultiEvent, or the QUpgradeEvent 11008 for another device
     case EVENT_AUTO_ACTIVATE_RESULT:
-        OnMultiResult(type, deviceEvent->Code());
+        OnMultiEvent(type, deviceEvent->Code());
         break;
     case EVENT_OPERATION_RESULT:
         if (const auto* result = dynamic_cast<const QResultEvent*>(deviceEvent))
@@ -639,147 +641,6 @@ void DeviceInfo::customEvent(QEvent* event)
         QObject::customEvent(event);
         break;
     }
-}
-
-void DeviceInfo::OnConnectStatus(int code)
-{
-    if (code == CONNECT_LOGGED_IN)
-    {
-        SetStatus(STATUS_LOGGED_IN);
-        RunAfterLogin();
-        return;
-    }
-    int status = STATUS_LOGIN_FAILED;
-    switch (code)
-    {
-    case CONNECT_DATA_MISSING:
-        status = STATUS_LOGIN_DATA_MISSING;
-        break;
-    case CONNECT_LOST:
-    case CONNECT_CLOSED_BY_DEVICE:
-        status = STATUS_CONNECTION_LOST;
-        break;
-    case CONNECT_ALARM:
-        status = STATUS_ALARM;
-        break;
-    case CONNECT_PASSWORD_SAVED:
-        status = STATUS_PASSWORD_SAVED;
-        break;
-    default: // 3 (closed) and every other code
-        break;
-    }
-    SetStatus(status);
-    // The counted reconnects belong to the automatic upgrade and the reset after it, whose
-    // task entries do not exist yet; every failed login ends the device's work here.
-    Disconnect(__LINE__);
-    HandBack(true);
-}
-
-void DeviceInfo::RunAfterLogin()
-{
-    const int operation = m_nOperation.load();
-    switch (operation)
-    {
-    case OP_MATCH_VERSION: // the table compares; nothing is asked of the device
-    case OP_REDISCOVERY:
-        Disconnect(__LINE__);
-        HandBack(true);
-        return;
-    case OP_ONVIF_QUERY_NETWORK:
-    case OP_QUERY_VERSION:
-    case OP_GET_STREAM:
-    case OP_GET_OSD:
-    case OP_GET_DEVELOPER_MODE:
-        EndUnavailable(STATUS_QUERY_FAILED);
-        return;
-    default:
-        break;
-    }
-    if (operation >= OP_MODIFY_NETWORK && operation <= OP_AUTO_ACTIVATE && operation != 12 && operation != 28)
-    {
-        EndUnavailable(STATUS_FAILED);
-        return;
-    }
-    // Unused and unknown operations: close and done.
-    Disconnect(__LINE__);
-    HandBack(true);
-}
-
-void DeviceInfo::OnUpgradeStatus(int)
-{
-    // No upgrade runs yet; whatever reports one ends it as failed.
-    SetStatus(STATUS_UPGRADE_FAILED);
-    Disconnect(__LINE__);
-    HandBackTo(PAGE_UPGRADE, true);
-}
-
-void DeviceInfo::OnAutoUpgradeStatus(int)
-{
-    SetStatus(STATUS_UPGRADE_FAILED);
-    Disconnect(__LINE__);
-    HandBackTo(PAGE_AUTO_UPGRADE, true);
-}
-
-void DeviceInfo::OnRediscoveryStatus(int)
-{
-    // The session was closed when the upgrade ended; the re-discovery holds none.
-    SetStatus(STATUS_NOT_REDISCOVERED);
-    HandBackTo(PAGE_AUTO_UPGRADE, true);
-}
-
-void DeviceInfo::OnMultiResult(QEvent::Type type, int)
-{
-    // The multi-device tasks are not started yet: any result is an unknown one. These tasks
-    // run without a session, so none is closed.
-    SetStatus(MultiResultStatus(type, WRAPPER_OTHER));
-    if (type == EVENT_ACTIVATE_RESULT)
-    {
-        HandBackTo(PAGE_INITIALISE, true);
-    }
-    else if (type == EVENT_AUTO_ACTIVATE_RESULT)
-    {
-        HandBackTo(PAGE_AUTO_UPGRADE, true);
-    }
-    else
-    {
-        if (DeviceOwner* page = m_rowStates[PAGE_SEARCH].page)
-            page->RemoveWorkDevice(this, true, true);
-        HandBackTo(PAGE_DEVICE_INFO, true);
-    }
-}
-
-void DeviceInfo::EndUnavailable(int status)
-{
-    SetStatus(status);
-    Disconnect(__LINE__);
-    HandBack(true);
-}
-
-void DeviceInfo::HandBack(bool done)
-{
-    static constexpr PageMode kOrder[] = {
-        PAGE_SEARCH,        PAGE_UPGRADE,       PAGE_IMPORT_EXPORT, PAGE_CHANGE_PASSWORD,
-        PAGE_EXPORT_EXCEL,  PAGE_DEVICE_INFO,   PAGE_REMOTE_SEARCH, PAGE_STREAM,
-        PAGE_OSD,           PAGE_FACTORY_RESET, PAGE_INITIALISE,    PAGE_REBOOT,
-        PAGE_DEVICE_CHANGE, PAGE_DEVELOPER,     PAGE_AUTO_UPGRADE,
-    };
-    static_assert(sizeof(kOrder) / sizeof(kOrder[0]) == PAGE_MODE_COUNT, "every page once");
-    for (PageMode mode : kOrder)
-    {
-        DeviceOwner* page = m_rowStates[mode].page;
-        if (page == nullptr)
-            continue;
-        if (mode == PAGE_SEARCH)
-            page->RemoveWorkDevice(this, done, true);
-        else
-            page->RemoveWorkDevice(this, done);
-    }
-}
-
-void DeviceInfo::HandBackTo(int pageMode, bool done)
-{
-    if (DeviceOwner* page = RowState(pageMode).page)
-        page->RemoveWorkDevice(this, done);
 }
 
 void DeviceInfo::checkUpgradeResult(bool ok)

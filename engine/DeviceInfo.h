@@ -16,10 +16,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
+struct DeviceWebTarget;
 class DeviceEvent;
+class QConnectEvent;
 class QTimer;
 class WorkThreadPool;
 class httpRequest;
@@ -165,8 +168,75 @@ public:
     // Index of a resolution text in the private-protocol resolution table, -1 when absent.
     static int ResolutionIndex(const QString& resolution);
 
-    // Closes the device's session; the line names the caller in the trace.
+    // ---- session (DeviceSession.cpp). Connect runs on a worker (task entries) or on the GUI
+    // thread (reconnects); Disconnect on either (the line names the caller in the trace).
+    // Connect and Disconnect of one device are ordered by the session mutex.
+    int Connect();
     void Disconnect(int line);
+    bool WebLogout();
+    // The device's web session and address for its HTTP requests (HTTP path bodies).
+    DeviceWebTarget WebTarget() const;
+    // The libraries' callbacks (library threads); user is the device.
+    static void OnConnectStatus(int code, void* user);
+    static void OnAlarm(unsigned short code, int value1, int value2, void* user);
+    static const char* LoginResultCallback(const char* json, void* user);
+    void OnLoginResult(const char* json);
+
+    // ---- dispatch (DeviceDispatch.cpp)
+    void SetOnvifNetwork();
+    QString VersionCompareText() const;
+    // Tells every page whose back pointer is set, in the fixed page order; the search page
+    // gets done as its whole-row flag. Any thread (see DeviceOwner).
+    void HandBack(bool done);
+    // One page, when its back pointer is set.
+    void HandBackTo(int pageMode, bool done);
+
+    // Task entries: queued by the pages; a null device does nothing.
+    static void TaskModifyNetwork(void* device);
+    static void TaskUpgrade(void* device);
+    static void TaskWriteIdentity(void* device);
+    static void TaskRestoreDefaults(void* device);
+    static void TaskPtzDefault(void* device);
+    static void TaskExportParams(void* device);
+    static void TaskImportParams(void* device);
+    static void TaskSetTimeNtp(void* device);
+    static void TaskOnvifSetNetwork(void* device);
+    static void TaskOnvifQueryNetwork(void* device);
+    static void TaskQueryVersion(void* device);
+    static void TaskMatchVersion(void* device);
+    static void TaskChangePassword(void* device);
+    static void TaskGetStream(void* device);
+    static void TaskSetStream(void* device);
+    static void TaskSyncTime(void* device);
+    static void TaskSetOsd(void* device);
+    static void TaskGetOsd(void* device);
+    static void TaskFactoryReset(void* device);
+    static void TaskFactoryResetByType(void* device);
+    static void TaskActivate(void* device);
+    static void TaskReboot(void* device);
+    static void TaskRecoveryReboot(void* device);
+    static void TaskCustomFactory(void* device);
+    static void TaskGetDeveloperMode(void* device);
+    static void TaskSetDeveloperMode(void* device);
+    static void TaskAutoUpgrade(void* device);
+    static void TaskAutoActivate(void* device);
+
+    // The body queued after the login for an operation.
+    //
+    // A queued body is a static void (void* device) run on a worker with the session open. It
+    // picks its path with SessionRules::HttpPath (never the edition itself), talks to the device
+    // (the HTTP path through DeviceHttp with WebTarget()), posts what the tables show in a
+    // QResultEvent, then ends with SetStatus(result), Disconnect(__LINE__) and HandBack(true),
+    // in this order. In-place bodies run on the GUI thread inside the dispatch and only set
+    // their status: the dispatch closes and hands back.
+    TaskFunc QueuedBody(int operation) const;
+
+    // The pool the dispatch queues bodies on; null (the default) means the process-wide one.
+    // A seam for tests and benchmarks.
+    static void SetDispatchPool(WorkThreadPool* pool);
+    // Test seam: sees every status change (any thread). Null: none.
+    using StatusHook = void (*)(DeviceInfo* device, int status);
+    static void SetStatusHook(StatusHook hook);
 
     // ---- lifetime (see the class comment)
     void AddUse();
@@ -226,21 +296,26 @@ private:
     QString RecordText(const char* field, size_t width) const;
     void StoreNetwork(const NetworkResult& network);
 
-    // ---- event handlers (GUI thread)
-    void OnConnectStatus(int code);
-    void RunAfterLogin();
-    void OnUpgradeStatus(int code);
-    void OnAutoUpgradeStatus(int code);
-    void OnRediscoveryStatus(int code);
-    void OnMultiResult(QEvent::Type type, int code);
-    // Ends the device's work for an operation this program cannot run yet: the failure
-    // status, the session closed, every page holding the device told with done.
-    void EndUnavailable(int status);
-    // Every page whose back pointer is set, in the fixed order; the search page gets done as
-    // its whole-row flag.
-    void HandBack(bool done);
-    // One page, when its back pointer is set.
-    void HandBackTo(int pageMode, bool done);
+    // ---- event handlers (GUI thread, DeviceDispatch.cpp)
+    void OnConnectEvent(const QConnectEvent* event);
+    void OnUpgradeEvent(QEvent::Type type, int code, int value);
+    void OnRediscoveryEvent(int code);
+    void OnMultiEvent(QEvent::Type type, int code);
+    void RunInPlace(int operation);
+    void RunTaskEntry(int operation);
+    void StartActivation();
+    // In-place bodies (DeviceInlineOps.cpp).
+    void WriteIdentity();
+    void PtzDefault();
+    void SetTimeNtp();
+    void QueryOnvifNetwork();
+    void QueryVersion();
+
+    // ---- session helpers (DeviceSession.cpp)
+    void StartFailed();
+    void StopConnHandle(bool onvifLibrary);
+    void HoldSession();
+    void ReleaseSession();
 
     std::atomic<bool> m_bConnected{false};
     std::atomic<int> m_nOperation{OP_NONE};
@@ -258,4 +333,13 @@ private:
     // Uses plus 1 for the owner until Retire(); the object is deleted when it reaches 0.
     std::atomic<int> m_nUseCount{1};
     std::atomic<bool> m_bRetired{false};
+
+    // Orders a session start against its close and against the dispatch of its event: a
+    // close or the event waits until the start has stored its handle.
+    std::mutex m_sessionMutex;
+    // Set while a started session holds a use of the object (until Disconnect).
+    std::atomic<bool> m_bSessionHeld{false};
 };
+
+// Second callback of the multi-device login; the session needs nothing from it.
+void LoginNoopCallback(int value1, intptr_t value2, void* user);

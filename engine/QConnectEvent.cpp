@@ -1,5 +1,7 @@
 #include "engine/QConnectEvent.h"
 
+#include "engine/SecretWipe.h"
+
 QConnectEvent::QConnectEvent(QEvent::Type type, int code) : DeviceEvent(type, code) {}
 
 QConnectEvent::QConnectEvent(QEvent::Type type, int code, const WebSession& session)
@@ -10,6 +12,9 @@ QConnectEvent::QConnectEvent(QEvent::Type type, int code, const WebSession& sess
 QConnectEvent::~QConnectEvent()
 {
     Acquire(); // before the session texts are destroyed
+    // The login's cookie and token do not stay behind in freed memory.
+    WipeSecret(m_session.cookie);
+    WipeSecret(m_session.csrfToken);
 }
 
 bool QConnectEvent::HasWebSession() const

@@ -84,21 +84,10 @@ void SearchFrame::SetLibraryCalls(const LibraryCalls& calls)
     g_libraryCalls = calls;
 }
 
-#if __has_include("engine/DispatchRules.h")
 SearchFrame::PanelTasks SearchFrame::RealPanelTasks()
 {
     return {&DeviceInfo::TaskModifyNetwork, &DeviceInfo::TaskOnvifSetNetwork, &DeviceInfo::TaskOnvifQueryNetwork};
 }
-#else
-namespace
-{
-void NoTask(void*) {}
-} // namespace
-SearchFrame::PanelTasks SearchFrame::RealPanelTasks()
-{
-    return {&NoTask, &NoTask, &NoTask};
-}
-#endif
 
 void SearchFrame::SetPanelTasks(const PanelTasks& tasks)
 {

@@ -83,19 +83,9 @@ void TestDeviceEvents::connectEvent_data()
                              {125, 22}, {2, 1},   {4, 1},   {106, 1}};
     for (const auto& row : failed)
         QTest::addRow("code %d", row[0]) << int(OP_REBOOT) << row[0] << row[1];
-    // Logged in: operations that ask nothing of the device end logged in; the rest cannot run
-    // yet and end as failed (queries as failed queries) instead of staying busy.
-    const int loggedIn[][2] = {{OP_MATCH_VERSION, 0},
-                               {OP_REDISCOVERY, 0},
-                               {12, 0},
-                               {OP_NONE, 0},
-                               {OP_REBOOT, 6},
-                               {OP_UPGRADE, 6},
-                               {OP_IMPORT_PARAMS, 6},
-                               {OP_GET_STREAM, 21},
-                               {OP_QUERY_VERSION, 21},
-                               {OP_GET_DEVELOPER_MODE, 21},
-                               {OP_CUSTOM_FACTORY, 6}};
+    // Logged in: operations that ask nothing of the device close and end logged in. (Those
+    // with a body are driven against the simulator in test_device_dispatch.)
+    const int loggedIn[][2] = {{OP_MATCH_VERSION, 0}, {OP_REDISCOVERY, 0}, {12, 0}, {28, 0}, {OP_NONE, 0}};
     for (const auto& row : loggedIn)
         QTest::addRow("logged in, op %d", row[0]) << row[0] << int(CONNECT_LOGGED_IN) << row[1];
 }
@@ -149,14 +139,21 @@ void TestDeviceEvents::eventsOfOnePage_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QList<int>>("pages");
+    QTest::addColumn<QList<bool>>("done");
     QTest::addColumn<bool>("closes"); // the upgrades hold a session; the others run without
-    QTest::newRow("upgrade status") << 0 << 7 << QList<int>{PAGE_UPGRADE} << true;
-    QTest::newRow("upload finished") << 1 << 7 << QList<int>{PAGE_UPGRADE} << true;
-    QTest::newRow("automatic upload finished") << 2 << 7 << QList<int>{PAGE_AUTO_UPGRADE} << true;
-    QTest::newRow("re-discovery wait over") << 3 << 73 << QList<int>{PAGE_AUTO_UPGRADE} << false;
-    QTest::newRow("activation result") << 4 << 68 << QList<int>{PAGE_INITIALISE} << false;
-    QTest::newRow("automatic activation result") << 5 << 68 << QList<int>{PAGE_AUTO_UPGRADE} << false;
-    QTest::newRow("network update result") << 6 << 68 << QList<int>{PAGE_SEARCH, PAGE_DEVICE_INFO} << false;
+    const QList<int> upgrade{PAGE_UPGRADE};
+    const QList<int> twice{PAGE_AUTO_UPGRADE, PAGE_AUTO_UPGRADE};
+    QTest::newRow("upgrade progress") << 0 << 12 << upgrade << QList<bool>{false} << false;
+    QTest::newRow("upload finished") << 1 << 8 << upgrade << QList<bool>{true} << true;
+    // The re-discovery that follows is not built: it ends as rounds used up (73), with done.
+    QTest::newRow("automatic upload finished") << 2 << 73 << twice << QList<bool>{false, true} << true;
+    QTest::newRow("re-discovery wait over") << 3 << 73 << twice << QList<bool>{false, true} << false;
+    QTest::newRow("activation result")
+        << 4 << 57 << QList<int>{PAGE_INITIALISE} << QList<bool>{true} << false;
+    QTest::newRow("automatic activation refused")
+        << 5 << 62 << QList<int>{PAGE_AUTO_UPGRADE} << QList<bool>{true} << false;
+    QTest::newRow("network update result")
+        << 6 << 65 << QList<int>{PAGE_SEARCH, PAGE_DEVICE_INFO} << QList<bool>{true, true} << false;
 }
 
 void TestDeviceEvents::eventsOfOnePage()
@@ -164,6 +161,7 @@ void TestDeviceEvents::eventsOfOnePage()
     QFETCH(int, kind);
     QFETCH(int, status);
     QFETCH(QList<int>, pages);
+    QFETCH(QList<bool>, done);
     QFETCH(bool, closes);
     std::vector<HandBackCall> log;
     std::vector<std::unique_ptr<RecordingPage>> owners;
@@ -183,7 +181,7 @@ void TestDeviceEvents::eventsOfOnePage()
         device.checkUpgradeResult(true);
         break;
     case 2:
-        device.checkAutoUpgradeResult(false);
+        device.checkAutoUpgradeResult(true);
         break;
     case 3:
         device.checkAutoUpgradeSearchTimeout();
@@ -192,7 +190,7 @@ void TestDeviceEvents::eventsOfOnePage()
         PostFromThread(&device, new QMultiEvent(EVENT_ACTIVATE_RESULT, WRAPPER_SUCCESS));
         break;
     case 5:
-        PostFromThread(&device, new QMultiEvent(EVENT_AUTO_ACTIVATE_RESULT, WRAPPER_SUCCESS));
+        PostFromThread(&device, new QMultiEvent(EVENT_AUTO_ACTIVATE_RESULT, WRAPPER_WEAK_PASSWORD));
         break;
     default:
         PostFromThread(&device, new QUpgradeEvent(EVENT_UPDATE_RESULT, WRAPPER_NO_RESPONSE));
@@ -204,7 +202,7 @@ void TestDeviceEvents::eventsOfOnePage()
     for (size_t i = 0; i < log.size(); ++i)
     {
         QCOMPARE(log[i].page, pages.at(int(i)));
-        QVERIFY(log[i].done);
+        QCOMPARE(log[i].done, done.at(int(i)));
     }
     QCOMPARE(device.Status(0), status);
     QCOMPARE(device.IsConnected(), !closes);
