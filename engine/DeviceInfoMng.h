@@ -38,7 +38,6 @@ signals:
     void DevicesReplaced();
 
 public:
-
     // The exit handler's destructor leaves the device objects alone (the process is ending).
     ~DeviceInfoMng() override;
 

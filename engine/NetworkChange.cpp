@@ -226,10 +226,12 @@ void NetworkChange::OnMultiUpdateResult(DeviceInfo* device, const char* json)
         moved.strIp = args.strNewIp.left(15);
         moved.strGateway = args.strNewGateway.left(15);
         moved.strMask = args.strNewMask.left(15);
-        moved.strDns1 = QString::fromLatin1(device->m_searchRsp.dns1,
-                                            int(qstrnlen(device->m_searchRsp.dns1, sizeof(device->m_searchRsp.dns1))));
-        moved.strDns2 = QString::fromLatin1(device->m_searchRsp.dns2,
-                                            int(qstrnlen(device->m_searchRsp.dns2, sizeof(device->m_searchRsp.dns2))));
+        moved.strDns1 =
+            QString::fromLatin1(device->m_searchRsp.dns1,
+                                int(qstrnlen(device->m_searchRsp.dns1, sizeof(device->m_searchRsp.dns1))));
+        moved.strDns2 =
+            QString::fromLatin1(device->m_searchRsp.dns2,
+                                int(qstrnlen(device->m_searchRsp.dns2, sizeof(device->m_searchRsp.dns2))));
         moved.nMediaPort = args.nNewMediaPort;
         moved.nWebPort = uint16_t(args.nNewWebPort);
         moved.nNetMode = args.nNetMode != 0 ? 2 : 0;

@@ -158,7 +158,8 @@ bool BatchPage::CheckOwnInputs(const QList<DeviceInfo*>&)
 
 void BatchPage::WriteArguments(DeviceInfo* device, int, const QString& user, const QString& password)
 {
-    device->SetOperationArgs(user, password, QString(), QString(), QString(), QString(), QString(), 0, 0, 0, 0);
+    device->SetOperationArgs(user, password, QString(), QString(), QString(), QString(), QString(), 0, 0, 0,
+                             0);
 }
 
 void BatchPage::EnablePageControls(bool) {}

@@ -37,8 +37,8 @@ public:
     struct BatchAction
     {
         TaskFunc task = nullptr;
-        int refusalTitle = -1; // -1: the page's row
-        int credentials = -1;  // -1: the page's row; 0: no check; 1: refuse empty credentials
+        int refusalTitle = -1;  // -1: the page's row
+        int credentials = -1;   // -1: the page's row; 0: no check; 1: refuse empty credentials
         bool startTimer = true; // the page's check timer, when its row has one
     };
 
@@ -80,7 +80,8 @@ protected:
     virtual bool CheckOwnInputs(const QList<DeviceInfo*>& devices);
     // The operation's arguments of one device (position: its place in the batch). The default
     // writes only the credentials.
-    virtual void WriteArguments(DeviceInfo* device, int position, const QString& user, const QString& password);
+    virtual void WriteArguments(DeviceInfo* device, int position, const QString& user,
+                                const QString& password);
     // The page's own action controls (buttons, edits); the tool bar is switched by the base.
     virtual void EnablePageControls(bool on);
     // After the controls are back on at the end of a batch.

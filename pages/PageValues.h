@@ -13,12 +13,12 @@ struct PageValues
     };
 
     const char* className;
-    int pageMode;              // PageMode: the row state and the column set
-    int statusSlot;            // the status slot its table shows and its busy status goes to
+    int pageMode;                 // PageMode: the row state and the column set
+    int statusSlot;               // the status slot its table shows and its busy status goes to
     QEvent::Type completionEvent; // posted to the page when its last device is handed back with done
-    int checkTimerMs;          // period of the check timer; 0: the page runs none
-    int refusalTitle;          // title text of its refusals; 0: the page's own (its Part)
-    bool checksCredentials;    // the default batch refuses empty credentials (text 222)
+    int checkTimerMs;             // period of the check timer; 0: the page runs none
+    int refusalTitle;             // title text of its refusals; 0: the page's own (its Part)
+    bool checksCredentials;       // the default batch refuses empty credentials (text 222)
     FilterMap filterMap;
 };
 

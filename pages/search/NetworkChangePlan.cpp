@@ -55,9 +55,8 @@ NetworkChangePlan::Result NetworkChangePlan::Plan(const Input& input)
     const QString mask = input.mask.trimmed();
     // Static with new addresses; the index editions' static mode without any address typed
     // keeps the devices' addresses.
-    const bool addresses =
-        input.netMode != 0 && (input.netMode != 1 || !input.netModeIsIndex || !ip.isEmpty() ||
-                               !gateway.isEmpty() || !mask.isEmpty());
+    const bool addresses = input.netMode != 0 && (input.netMode != 1 || !input.netModeIsIndex ||
+                                                  !ip.isEmpty() || !gateway.isEmpty() || !mask.isEmpty());
 
     quint32 start = 0;
     quint32 maskValue = 0;

@@ -33,9 +33,9 @@ public:
         QString mask;
         QString dns1;
         QString dns2;
-        int netMode = 0;         // 0 DHCP; 2 static, or 1 where the combo's index is sent
+        int netMode = 0;             // 0 DHCP; 2 static, or 1 where the combo's index is sent
         bool netModeIsIndex = false; // the editions whose static mode is 1
-        bool dns = false;        // the DNS fields are part of the panel
+        bool dns = false;            // the DNS fields are part of the panel
         int deviceCount = 0;
     };
 

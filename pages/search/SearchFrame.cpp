@@ -1,5 +1,6 @@
 #include "pages/search/SearchFrame.h"
 
+#include "app/LineEdit.h"
 #include "app/ToolBarFrame.h"
 #include "core/EditionTraits.h"
 #include "core/LKAppSetting.h"
@@ -11,7 +12,6 @@
 #include "engine/DeviceInfoMng.h"
 #include "engine/EngineEvents.h"
 #include "engine/PageMode.h"
-#include "app/LineEdit.h"
 #include "pages/search/SearchCollector.h"
 #include "pages/search/SearchFinishedEvent.h"
 #include "pages/search/SearchFrameUi.h"
@@ -86,7 +86,8 @@ void SearchFrame::SetLibraryCalls(const LibraryCalls& calls)
 
 SearchFrame::PanelTasks SearchFrame::RealPanelTasks()
 {
-    return {&DeviceInfo::TaskModifyNetwork, &DeviceInfo::TaskOnvifSetNetwork, &DeviceInfo::TaskOnvifQueryNetwork};
+    return {&DeviceInfo::TaskModifyNetwork, &DeviceInfo::TaskOnvifSetNetwork,
+            &DeviceInfo::TaskOnvifQueryNetwork};
 }
 
 void SearchFrame::SetPanelTasks(const PanelTasks& tasks)
@@ -165,10 +166,10 @@ void SearchFrame::InitView()
     if (!panel.dns)
     {
         for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pLabelDNS1, ui.m_pEditDNS1, ui.m_pLabelDNS2,
-                                                           ui.m_pEditDNS2})
+                                                          ui.m_pEditDNS2})
             w->hide();
-        for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pEditPort, ui.m_pEditWebPort, ui.m_pEditNetMask,
-                                                           ui.m_pComNetMode})
+        for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pEditPort, ui.m_pEditWebPort,
+                                                          ui.m_pEditNetMask, ui.m_pComNetMode})
             w->setFixedWidth(100);
     }
 
@@ -229,9 +230,9 @@ void SearchFrame::LayoutRow()
         TakeOut(m_pUserGrid, w);
         m_pUserRow->addWidget(w);
     }
-    QList<QWidget*> dev = {ui.m_pLableIP,      ui.m_pEditIP,        ui.m_pLabelMediaPort, ui.m_pEditPort,
-                           ui.m_pLabelWebPort, ui.m_pEditWebPort,   ui.m_pLabelGateway,   ui.m_pEditGateway,
-                           ui.m_pLabelNetMask, ui.m_pEditNetMask,   ui.m_pLabelNetWorkMode, ui.m_pComNetMode};
+    QList<QWidget*> dev = {ui.m_pLableIP,      ui.m_pEditIP,      ui.m_pLabelMediaPort,   ui.m_pEditPort,
+                           ui.m_pLabelWebPort, ui.m_pEditWebPort, ui.m_pLabelGateway,     ui.m_pEditGateway,
+                           ui.m_pLabelNetMask, ui.m_pEditNetMask, ui.m_pLabelNetWorkMode, ui.m_pComNetMode};
     if (PanelTraits().dns)
         dev << ui.m_pLabelDNS1 << ui.m_pEditDNS1 << ui.m_pLabelDNS2 << ui.m_pEditDNS2;
     for (QWidget* w : dev)
@@ -257,9 +258,9 @@ void SearchFrame::LayoutGrid()
     place(m_pUserRow, m_pUserGrid, ui.m_pEditUserName, 0, 1);
     place(m_pUserRow, m_pUserGrid, ui.m_pLabelPassword, 1, 0);
     place(m_pUserRow, m_pUserGrid, ui.m_pEditPassword, 1, 1);
-    const QWidget* row0[] = {ui.m_pLableIP,      ui.m_pEditIP,    ui.m_pLabelMediaPort,
-                             ui.m_pEditPort,     ui.m_pLabelWebPort, ui.m_pEditWebPort};
-    const QWidget* row1[] = {ui.m_pLabelGateway, ui.m_pEditGateway, ui.m_pLabelNetMask,
+    const QWidget* row0[] = {ui.m_pLableIP,  ui.m_pEditIP,       ui.m_pLabelMediaPort,
+                             ui.m_pEditPort, ui.m_pLabelWebPort, ui.m_pEditWebPort};
+    const QWidget* row1[] = {ui.m_pLabelGateway, ui.m_pEditGateway,      ui.m_pLabelNetMask,
                              ui.m_pEditNetMask,  ui.m_pLabelNetWorkMode, ui.m_pComNetMode};
     for (int c = 0; c < 6; ++c)
     {
@@ -346,8 +347,8 @@ void SearchFrame::ApplyEditionLook()
 {
     Ui_SearchFrame& ui = *m_pUi;
     const SearchPanelEdition::Traits panel = PanelTraits();
-    const QList<QLabel*> captions = {ui.m_pLableIP,      ui.m_pLabelMediaPort, ui.m_pLabelGateway,
-                                     ui.m_pLabelNetMask, ui.m_pLabelUserName,  ui.m_pLabelPassword,
+    const QList<QLabel*> captions = {ui.m_pLableIP,      ui.m_pLabelMediaPort,  ui.m_pLabelGateway,
+                                     ui.m_pLabelNetMask, ui.m_pLabelUserName,   ui.m_pLabelPassword,
                                      ui.m_pLabelWebPort, ui.m_pLabelNetWorkMode};
     if (panel.captionColor.isValid())
     {
@@ -367,8 +368,8 @@ void SearchFrame::ApplyEditionLook()
     {
         ui.m_pComNetMode->setObjectName(QStringLiteral("FilterCombo"));
         for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pEditIP, ui.m_pEditPort, ui.m_pEditWebPort,
-                                                           ui.m_pEditNetMask, ui.m_pEditGateway,
-                                                           ui.m_pEditUserName, ui.m_pEditPassword})
+                                                          ui.m_pEditNetMask, ui.m_pEditGateway,
+                                                          ui.m_pEditUserName, ui.m_pEditPassword})
             w->setObjectName(QStringLiteral("FilterEdit"));
     }
     if (panel.tallGroups)
@@ -612,7 +613,8 @@ void SearchFrame::SetBatchMode(bool on)
 void SearchFrame::ClearPanelAddresses()
 {
     Ui_SearchFrame& ui = *m_pUi;
-    for (QLineEdit* edit : {ui.m_pEditIP, ui.m_pEditPort, ui.m_pEditWebPort, ui.m_pEditGateway, ui.m_pEditNetMask})
+    for (QLineEdit* edit :
+         {ui.m_pEditIP, ui.m_pEditPort, ui.m_pEditWebPort, ui.m_pEditGateway, ui.m_pEditNetMask})
         edit->clear();
 }
 
@@ -620,21 +622,16 @@ void SearchFrame::FillPanel(const DeviceInfo* device)
 {
     Ui_SearchFrame& ui = *m_pUi;
     const SearchDevRsp& record = device->m_searchRsp;
-    ui.m_pEditIP->setText(device->GetIp());
+    ShowDeviceValues(device);
     if (PanelTraits().mediaPortHidden)
     {
         ui.m_pEditPort->setEnabled(false);
         ui.m_pEditPort->hide();
     }
-    else
-    {
-        ui.m_pEditPort->setText(PortText(record.mediaPort));
-    }
-    ui.m_pEditWebPort->setText(QString::number(record.webPort));
-    ui.m_pEditGateway->setText(device->GetGateway());
-    ui.m_pEditNetMask->setText(device->GetNetMask());
-    ui.m_pEditDNS1->setText(QString::fromLatin1(record.dns1, int(qstrnlen(record.dns1, sizeof(record.dns1)))));
-    ui.m_pEditDNS2->setText(QString::fromLatin1(record.dns2, int(qstrnlen(record.dns2, sizeof(record.dns2)))));
+    ui.m_pEditDNS1->setText(
+        QString::fromLatin1(record.dns1, int(qstrnlen(record.dns1, sizeof(record.dns1)))));
+    ui.m_pEditDNS2->setText(
+        QString::fromLatin1(record.dns2, int(qstrnlen(record.dns2, sizeof(record.dns2)))));
     const int target = record.netMode != 0 ? 1 : 0;
     if (ui.m_pComNetMode->currentIndex() == target)
         OnNetModeChanged(target);
@@ -750,7 +747,8 @@ void SearchFrame::OnBtnModifyClicked()
     input.gateway = ui.m_pEditGateway->text();
     input.mask = ui.m_pEditNetMask->text();
     input.netModeIsIndex = panel.mediaPortHidden;
-    input.netMode = panel.mediaPortHidden ? ui.m_pComNetMode->currentIndex() : ui.m_pComNetMode->currentData().toInt();
+    input.netMode =
+        panel.mediaPortHidden ? ui.m_pComNetMode->currentIndex() : ui.m_pComNetMode->currentData().toInt();
     input.dns = panel.dns;
     input.dns1 = ui.m_pEditDNS1->text();
     input.dns2 = ui.m_pEditDNS2->text();
@@ -789,7 +787,8 @@ void SearchFrame::on_m_pBtnQuery_clicked()
     password.fill(QChar(0));
 }
 
-void SearchFrame::WriteArguments(DeviceInfo* device, int position, const QString& user, const QString& password)
+void SearchFrame::WriteArguments(DeviceInfo* device, int position, const QString& user,
+                                 const QString& password)
 {
     BatchPage::WriteArguments(device, position, user, password);
     if (m_bQueueingQuery || position >= m_plan.devices.size())
@@ -807,20 +806,26 @@ void SearchFrame::EnablePageControls(bool on)
 {
     Ui_SearchFrame& ui = *m_pUi;
     for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pEditIP, ui.m_pEditGateway, ui.m_pEditNetMask,
-                                                       ui.m_pEditWebPort, ui.m_pBtnModify, ui.m_pBtnQuery})
+                                                      ui.m_pEditWebPort, ui.m_pBtnModify, ui.m_pBtnQuery})
         w->setEnabled(on);
     ui.m_pEditPort->setEnabled(on && !IsOnvifViewSelected() && !PanelTraits().mediaPortHidden);
     if (!on)
         return;
     if (const DeviceInfo* device = GetCurrentDevice())
     {
-        const SearchDevRsp& record = device->m_searchRsp;
-        ui.m_pEditIP->setText(device->GetIp());
-        ui.m_pEditPort->setText(PortText(record.mediaPort));
-        ui.m_pEditWebPort->setText(QString::number(record.webPort));
-        ui.m_pEditGateway->setText(device->GetGateway());
-        ui.m_pEditNetMask->setText(device->GetNetMask());
-        if (record.netMode == 0)
+        ShowDeviceValues(device);
+        if (device->m_searchRsp.netMode == 0)
             OnNetModeChanged(0);
     }
+}
+
+void SearchFrame::ShowDeviceValues(const DeviceInfo* device)
+{
+    Ui_SearchFrame& ui = *m_pUi;
+    const SearchDevRsp& record = device->m_searchRsp;
+    ui.m_pEditIP->setText(device->GetIp());
+    ui.m_pEditPort->setText(PortText(record.mediaPort));
+    ui.m_pEditWebPort->setText(QString::number(record.webPort));
+    ui.m_pEditGateway->setText(device->GetGateway());
+    ui.m_pEditNetMask->setText(device->GetNetMask());
 }

@@ -140,7 +140,8 @@ protected:
     // BatchPage hooks.
     void Retranslate() override;
     void EnablePageControls(bool on) override;
-    void WriteArguments(DeviceInfo* device, int position, const QString& user, const QString& password) override;
+    void WriteArguments(DeviceInfo* device, int position, const QString& user,
+                        const QString& password) override;
     CheckBoxTableModel* BatchModel() const override { return m_pCurrentModel; }
     CheckBoxTableView* BatchView() const override { return m_pCurrentView; }
     bool LinkUsesHttps(const DeviceInfo* device) const override;
@@ -152,6 +153,8 @@ private:
     // The devices a panel button acts on: the checked ones in batch mode, else the current row's.
     QList<DeviceInfo*> PanelDevices() const;
     void FillPanel(const DeviceInfo* device);
+    // Address, ports, gateway and mask of a device in the panel's edits.
+    void ShowDeviceValues(const DeviceInfo* device);
     void ClearPanelAddresses();
     void SetBatchMode(bool on);
     QLineEdit* FieldEdit(NetworkChangePlan::Field field) const;

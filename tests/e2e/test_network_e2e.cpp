@@ -1,3 +1,4 @@
+#include "DevsimHarness.h"
 #include "app/LineEdit.h"
 #include "app/MessageSink.h"
 #include "app/ToolBarFrame.h"
@@ -11,12 +12,11 @@
 #include "pages/search/SearchFrame.h"
 #include "pages/search/SearchFrameUi.h"
 #include "tests/e2e/SearchE2e.h"
-#include "DevsimHarness.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QHash>
 #include <QSet>
 #include <QtTest>
 
@@ -209,12 +209,14 @@ void TestNetworkE2e::changeTwentyDevices()
     QStringList expected;
     for (int i = 0; i < kDevices; ++i)
         expected << QStringLiteral("127.0.%1.%2").arg(range).arg(i + 1);
-    const int okStatus = path == PATH_MULTI ? MultiResultStatus(EVENT_UPDATE_RESULT, WRAPPER_SUCCESS) : STATUS_OK;
+    const int okStatus =
+        path == PATH_MULTI ? MultiResultStatus(EVENT_UPDATE_RESULT, WRAPPER_SUCCESS) : STATUS_OK;
     QStringList tableIps;
     for (DeviceInfo* d : page.CurrentModel()->Devices())
     {
         if (d->Status(10) != okStatus && qEnvironmentVariableIsSet("H10_DEBUG"))
-            qDebug() << d->GetIp() << QString::fromStdString(m_e2e.Sim().command("log " + d->GetIp().toStdString()));
+            qDebug() << d->GetIp()
+                     << QString::fromStdString(m_e2e.Sim().command("log " + d->GetIp().toStdString()));
         QCOMPARE(d->Status(10), okStatus);
         const auto sim = SimOf(d);
         QVERIFY(sim);
@@ -283,15 +285,16 @@ void TestNetworkE2e::droppedAndRefusingDevicesEndTheBatch_data()
     QTest::addColumn<int>("faultStatus");
     QTest::newRow("private protocol: drops after taking the change")
         << PATH_PRIVATE << "set %1 op.net.drop_after_change \"1\"" << true << int(STATUS_FAILED);
-    QTest::newRow("private protocol: refuses the password") << PATH_PRIVATE << "set %1 password \"Other123\""
-                                                            << false << int(STATUS_FAILED);
+    QTest::newRow("private protocol: refuses the password")
+        << PATH_PRIVATE << "set %1 password \"Other123\"" << false << int(STATUS_FAILED);
     QTest::newRow("multi-device: reply cut in the middle")
         << PATH_MULTI << "set %1 drop_mid_reply true" << true
         << MultiResultStatus(EVENT_UPDATE_RESULT, WRAPPER_NO_RESPONSE);
-    QTest::newRow("multi-device: refuses the password") << PATH_MULTI << "set %1 password \"Other123\"" << false
-                                                        << MultiResultStatus(EVENT_UPDATE_RESULT, WRAPPER_NEED_AUTH);
-    QTest::newRow("ONVIF: refuses the set") << PATH_ONVIF << "set %1 op.onvif.fault \"SetNetworkInterfaces\""
-                                            << false << int(STATUS_FAILED);
+    QTest::newRow("multi-device: refuses the password")
+        << PATH_MULTI << "set %1 password \"Other123\"" << false
+        << MultiResultStatus(EVENT_UPDATE_RESULT, WRAPPER_NEED_AUTH);
+    QTest::newRow("ONVIF: refuses the set")
+        << PATH_ONVIF << "set %1 op.onvif.fault \"SetNetworkInterfaces\"" << false << int(STATUS_FAILED);
 }
 
 void TestNetworkE2e::droppedAndRefusingDevicesEndTheBatch()

@@ -143,15 +143,33 @@ void TestIpv4::stepping_data()
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("next"); // empty: none left
 
-    QTest::newRow("plain") << "192.168.1.10" << "255.255.255.0" << "192.168.1.11";
-    QTest::newRow("/24 ends at .254") << "192.168.1.254" << "255.255.255.0" << "";
-    QTest::newRow("/16 carries over .255 and .0") << "10.0.1.254" << "255.255.0.0" << "10.0.2.1";
-    QTest::newRow("/16 ends before broadcast") << "10.0.255.254" << "255.255.0.0" << "";
-    QTest::newRow("/8 carries twice") << "10.0.255.254" << "255.0.0.0" << "10.1.0.1";
-    QTest::newRow("/30 has two hosts") << "192.168.1.1" << "255.255.255.252" << "192.168.1.2";
-    QTest::newRow("/30 after its last host") << "192.168.1.2" << "255.255.255.252" << "";
-    QTest::newRow("bad mask") << "192.168.1.10" << "255.0.255.0" << "";
-    QTest::newRow("top of the space") << "255.255.255.254" << "128.0.0.0" << "";
+    QTest::newRow("plain") << "192.168.1.10"
+                           << "255.255.255.0"
+                           << "192.168.1.11";
+    QTest::newRow("/24 ends at .254") << "192.168.1.254"
+                                      << "255.255.255.0"
+                                      << "";
+    QTest::newRow("/16 carries over .255 and .0") << "10.0.1.254"
+                                                  << "255.255.0.0"
+                                                  << "10.0.2.1";
+    QTest::newRow("/16 ends before broadcast") << "10.0.255.254"
+                                               << "255.255.0.0"
+                                               << "";
+    QTest::newRow("/8 carries twice") << "10.0.255.254"
+                                      << "255.0.0.0"
+                                      << "10.1.0.1";
+    QTest::newRow("/30 has two hosts") << "192.168.1.1"
+                                       << "255.255.255.252"
+                                       << "192.168.1.2";
+    QTest::newRow("/30 after its last host") << "192.168.1.2"
+                                             << "255.255.255.252"
+                                             << "";
+    QTest::newRow("bad mask") << "192.168.1.10"
+                              << "255.0.255.0"
+                              << "";
+    QTest::newRow("top of the space") << "255.255.255.254"
+                                      << "128.0.0.0"
+                                      << "";
 }
 
 void TestIpv4::stepping()

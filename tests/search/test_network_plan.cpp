@@ -44,30 +44,30 @@ void TestNetworkPlan::plan_data()
 
     QTest::newRow("static range") << Static("192.168.1.20", gw, m24, 3) << Plan::FIELD_NONE
                                   << QStringList{"192.168.1.20", "192.168.1.21", "192.168.1.22"} << 2;
-    QTest::newRow("range never hands out .255 or .0") << Static("192.168.1.253", gw, m24, 3) << Plan::FIELD_IP
-                                                      << QStringList{} << 2;
+    QTest::newRow("range never hands out .255 or .0")
+        << Static("192.168.1.253", gw, m24, 3) << Plan::FIELD_IP << QStringList{} << 2;
     QTest::newRow("range carries in a /16")
         << Static("10.0.1.254", "10.0.0.1", "255.255.0.0", 3) << Plan::FIELD_NONE
         << QStringList{"10.0.1.254", "10.0.2.1", "10.0.2.2"} << 2;
     QTest::newRow("range steps over the gateway")
         << Static("192.168.1.9", "192.168.1.10", m24, 2) << Plan::FIELD_NONE
         << QStringList{"192.168.1.9", "192.168.1.11"} << 2;
-    QTest::newRow("start on the gateway") << Static("192.168.1.1", gw, m24, 1) << Plan::FIELD_IP << QStringList{}
-                                          << 2;
-    QTest::newRow("start on the subnet's own address") << Static("192.168.1.0", gw, m24, 1) << Plan::FIELD_IP
-                                                       << QStringList{} << 2;
-    QTest::newRow("start not an address") << Static("192.168.1", gw, m24, 1) << Plan::FIELD_IP << QStringList{}
-                                          << 2;
+    QTest::newRow("start on the gateway")
+        << Static("192.168.1.1", gw, m24, 1) << Plan::FIELD_IP << QStringList{} << 2;
+    QTest::newRow("start on the subnet's own address")
+        << Static("192.168.1.0", gw, m24, 1) << Plan::FIELD_IP << QStringList{} << 2;
+    QTest::newRow("start not an address")
+        << Static("192.168.1", gw, m24, 1) << Plan::FIELD_IP << QStringList{} << 2;
     QTest::newRow("gateway 0.0.0.0") << Static("192.168.1.20", "0.0.0.0", m24, 1) << Plan::FIELD_GATEWAY
                                      << QStringList{} << 2;
-    QTest::newRow("gateway empty") << Static("192.168.1.20", "", m24, 1) << Plan::FIELD_GATEWAY << QStringList{}
-                                   << 2;
-    QTest::newRow("gateway outside the subnet") << Static("192.168.1.20", "192.168.2.1", m24, 1)
-                                                << Plan::FIELD_GATEWAY << QStringList{} << 2;
-    QTest::newRow("mask with a hole") << Static("192.168.1.20", gw, "255.0.255.0", 1) << Plan::FIELD_MASK
-                                      << QStringList{} << 2;
-    QTest::newRow("mask 0.0.0.0") << Static("192.168.1.20", gw, "0.0.0.0", 1) << Plan::FIELD_MASK << QStringList{}
-                                  << 2;
+    QTest::newRow("gateway empty") << Static("192.168.1.20", "", m24, 1) << Plan::FIELD_GATEWAY
+                                   << QStringList{} << 2;
+    QTest::newRow("gateway outside the subnet")
+        << Static("192.168.1.20", "192.168.2.1", m24, 1) << Plan::FIELD_GATEWAY << QStringList{} << 2;
+    QTest::newRow("mask with a hole")
+        << Static("192.168.1.20", gw, "255.0.255.0", 1) << Plan::FIELD_MASK << QStringList{} << 2;
+    QTest::newRow("mask 0.0.0.0") << Static("192.168.1.20", gw, "0.0.0.0", 1) << Plan::FIELD_MASK
+                                  << QStringList{} << 2;
 
     Plan::Input ports = Static("192.168.1.20", gw, m24, 1);
     ports.mediaPort = QStringLiteral("0");

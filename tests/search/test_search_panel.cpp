@@ -89,7 +89,8 @@ QList<DeviceInfo*> NewDevices(int count)
         auto* device = new DeviceInfo(nullptr);
         SearchDevRsp& r = device->m_searchRsp;
         TestDevices::SetText(r.ip, sizeof r.ip, QStringLiteral("192.168.1.%1").arg(100 + i));
-        TestDevices::SetText(r.mac, sizeof r.mac, QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 16, QLatin1Char('0')));
+        TestDevices::SetText(r.mac, sizeof r.mac,
+                             QStringLiteral("02:00:00:00:00:%1").arg(i, 2, 16, QLatin1Char('0')));
         TestDevices::SetText(r.netmask, sizeof r.netmask, QStringLiteral("255.255.255.0"));
         TestDevices::SetText(r.gateway, sizeof r.gateway, QStringLiteral("192.168.1.1"));
         r.mediaPort = 9000;
@@ -224,7 +225,8 @@ void TestSearchPanel::arrangementByWidth()
     QVERIFY(user && net);
     QCOMPARE(qobject_cast<QGridLayout*>(user) != nullptr, grid);
     QCOMPARE(qobject_cast<QGridLayout*>(net) != nullptr, grid);
-    for (QWidget* w : std::initializer_list<QWidget*>{ui.m_pEditIP, ui.m_pEditGateway, ui.m_pLabelNetWorkMode})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui.m_pEditIP, ui.m_pEditGateway, ui.m_pLabelNetWorkMode})
         QCOMPARE(Holder(ui.m_pGroupDevInfo, w), net); // all in one arrangement
     const bool dns = edition == 31;
     QCOMPARE(Holder(ui.m_pGroupDevInfo, ui.m_pEditDNS2) == net, dns);
@@ -296,11 +298,26 @@ void TestSearchPanel::badFieldRefusedBeforeAnyDevice_data()
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("mask");
     QTest::addColumn<QString>("focused");
-    QTest::newRow("range runs out of a /24") << "192.168.1.253" << "" << "192.168.1.1" << "255.255.255.0"
+    QTest::newRow("range runs out of a /24") << "192.168.1.253"
+                                             << ""
+                                             << "192.168.1.1"
+                                             << "255.255.255.0"
                                              << "m_pEditIP";
-    QTest::newRow("web port 0") << "192.168.1.20" << "0" << "192.168.1.1" << "255.255.255.0" << "m_pEditWebPort";
-    QTest::newRow("gateway 0.0.0.0") << "192.168.1.20" << "" << "0.0.0.0" << "255.255.255.0" << "m_pEditGateway";
-    QTest::newRow("mask with a hole") << "192.168.1.20" << "" << "192.168.1.1" << "255.0.255.0" << "m_pEditNetMask";
+    QTest::newRow("web port 0") << "192.168.1.20"
+                                << "0"
+                                << "192.168.1.1"
+                                << "255.255.255.0"
+                                << "m_pEditWebPort";
+    QTest::newRow("gateway 0.0.0.0") << "192.168.1.20"
+                                     << ""
+                                     << "0.0.0.0"
+                                     << "255.255.255.0"
+                                     << "m_pEditGateway";
+    QTest::newRow("mask with a hole") << "192.168.1.20"
+                                      << ""
+                                      << "192.168.1.1"
+                                      << "255.0.255.0"
+                                      << "m_pEditNetMask";
 }
 
 void TestSearchPanel::badFieldRefusedBeforeAnyDevice()
