@@ -9,6 +9,7 @@
 #include "engine/DeviceInfoMng.h"
 #include "engine/DeviceStatus.h"
 #include "engine/EngineEvents.h"
+#include "engine/WorkThreadPool.h"
 #include "pages/search/SearchFrame.h"
 #include "pages/search/SearchFrameUi.h"
 #include "tests/e2e/SearchE2e.h"
@@ -51,6 +52,7 @@ class TestNetworkE2e : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void cleanup();
     void changeTwentyDevices_data();
     void changeTwentyDevices();
@@ -75,6 +77,7 @@ private:
     QStringList SimIps();
 
     SearchE2e m_e2e;
+    std::unique_ptr<WorkThreadPool> m_pool;
     int m_nRange = 60; // each static change moves the fleet into a new 127.0.<n>.x range
 };
 
@@ -87,6 +90,16 @@ void TestNetworkE2e::initTestCase()
     m_e2e.SetExtraTargets(ranges);
     std::string error;
     QVERIFY2(m_e2e.Start(kDevices, "127.0.43.1", SearchE2e::REACH_UNICAST, error), error.c_str());
+    // Four workers, as on a small machine: the simulated devices' key exchanges share this
+    // process's processors with the program's, and sanitizer builds are slow.
+    m_pool = std::make_unique<WorkThreadPool>(4);
+    BatchPage::SetTaskPool(m_pool.get());
+}
+
+void TestNetworkE2e::cleanupTestCase()
+{
+    BatchPage::SetTaskPool(nullptr);
+    m_pool->Stop();
 }
 
 void TestNetworkE2e::cleanup()

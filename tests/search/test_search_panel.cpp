@@ -192,6 +192,8 @@ void TestSearchPanel::init()
 
 void TestSearchPanel::cleanup()
 {
+    // Through the list, so that every device of the case is retired, also one never listed.
+    DeviceInfoMng::Instance()->SetDevices(m_devices);
     DeviceInfoMng::Instance()->SetDevices({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
