@@ -13,7 +13,6 @@
 #include "engine/EngineEvents.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -38,6 +37,24 @@ public:
 private:
     int m_nGeneration;
 };
+
+// A hand-back from a worker: the row to repaint, with a use that keeps the device alive
+// until the GUI thread has done it.
+class RowRefreshEvent : public QEvent
+{
+public:
+    static constexpr QEvent::Type kType = static_cast<QEvent::Type>(QEvent::User + 901);
+    RowRefreshEvent(DeviceInfo* device, bool wholeRow) : QEvent(kType), use(device), wholeRow(wholeRow) {}
+    DeviceUse use;
+    bool wholeRow;
+};
+
+// Out of line, so that the thread checker's stacks name BatchPage::PostToPage as its caller.
+Q_NEVER_INLINE void PostNow(QObject* receiver, QEvent* event)
+{
+    QCoreApplication::postEvent(receiver, event);
+    asm volatile(""); // no tail call
+}
 
 bool OnGuiThread()
 {
@@ -231,7 +248,7 @@ void BatchPage::QueueBatch(const QList<DeviceInfo*>& devices, TaskFunc task, con
         return;
     int generation = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_listWork = devices;
         m_listPending = devices;
         m_setReported.clear();
@@ -268,7 +285,7 @@ void BatchPage::QueueBatch(const QList<DeviceInfo*>& devices, TaskFunc task, con
 void BatchPage::CheckWorkDeviceList()
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         for (DeviceInfo* device : qAsConst(m_listWork))
         {
             // A device whose task has not run yet is not connected either: it keeps the batch
@@ -306,7 +323,7 @@ void BatchPage::HandBack(DeviceInfo* device, bool wholeRow, bool done)
     bool empty = false;
     int generation = 0;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_setReported.insert(device);
         if (done)
         {
@@ -321,14 +338,21 @@ void BatchPage::HandBack(DeviceInfo* device, bool wholeRow, bool done)
     }
     else
     {
-        // The use keeps the device alive until the refresh has run; the page as context drops
-        // the call when the page has gone.
-        DeviceUse use(device);
-        QMetaObject::invokeMethod(
-            this, [this, use, wholeRow]() { RefreshDeviceRow(use.Get(), wholeRow); }, Qt::QueuedConnection);
+        // Posted, never sent; an event for a page that has gone is dropped with it.
+        PostToPage(device, wholeRow);
     }
     if (done && empty)
-        QCoreApplication::postEvent(this, new BatchEndEvent(m_values.completionEvent, generation));
+        PostToPage(generation);
+}
+
+void BatchPage::PostToPage(DeviceInfo* device, bool wholeRow)
+{
+    PostNow(this, new RowRefreshEvent(device, wholeRow));
+}
+
+void BatchPage::PostToPage(int generation)
+{
+    PostNow(this, new BatchEndEvent(m_values.completionEvent, generation));
 }
 
 void BatchPage::RefreshDeviceRow(DeviceInfo* device, bool wholeRow)
@@ -341,6 +365,12 @@ void BatchPage::RefreshDeviceRow(DeviceInfo* device, bool wholeRow)
 void BatchPage::customEvent(QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == RowRefreshEvent::kType)
+    {
+        auto* refresh = static_cast<RowRefreshEvent*>(event);
+        RefreshDeviceRow(refresh->use.Get(), refresh->wholeRow);
+        return;
+    }
     if (type == m_values.completionEvent)
     {
         auto* end = dynamic_cast<BatchEndEvent*>(event);
@@ -357,13 +387,13 @@ void BatchPage::customEvent(QEvent* event)
 
 int BatchPage::PendingCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_listPending.size();
 }
 
 QList<DeviceInfo*> BatchPage::WorkList() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_listWork;
 }
 

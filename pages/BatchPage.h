@@ -6,9 +6,10 @@
 #include "pages/PageValues.h"
 
 #include <QList>
-#include <QMutex>
 #include <QSet>
 #include <QVector>
+
+#include <mutex>
 
 class CheckBoxTableModel;
 class CheckBoxTableView;
@@ -127,6 +128,11 @@ protected slots:
 
 private:
     void HandBack(DeviceInfo* device, bool wholeRow, bool done);
+    // The two ways a hand-back reaches the GUI thread, the row refresh from a worker and the
+    // end of the batch (one name for the thread checker's suppressions: Qt's event queue is not
+    // instrumented).
+    Q_NEVER_INLINE void PostToPage(DeviceInfo* device, bool wholeRow);
+    Q_NEVER_INLINE void PostToPage(int generation);
     void PostCompletion();
 
     const PageValues& m_values;
@@ -134,8 +140,9 @@ private:
     bool m_bRunning = false;
     int m_nGeneration = 0;
 
-    // Guards the three containers below and nothing else; no other lock is taken under it.
-    mutable QMutex m_mutex;
+    // Guards the containers below and nothing else; no other lock is taken under it. A
+    // standard mutex, so that the thread checker sees it.
+    mutable std::mutex m_mutex;
     QList<DeviceInfo*> m_listWork;
     QList<DeviceInfo*> m_listPending;
     QSet<const DeviceInfo*> m_setReported; // handed back at least once: its task has run
