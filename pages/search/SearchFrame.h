@@ -60,8 +60,8 @@ public:
     void StartSearch();
     // Upgrade, device information, import and export, password change, .xlsx export,
     // stream, OSD, factory reset, initialisation, reboot, device change, developer and
-    // automatic upgrade pages, in this order; each may be null. They reload their tables
-    // through ReloadDevices.
+    // automatic upgrade pages, in this order; each may be null. The page no longer calls them
+    // itself: every page reloads on DeviceInfoMng's DevicesReplaced, whoever changed the list.
     void SetPages(const QList<DevicePage*>& pages);
     // Its tables follow the LAN list when another page replaced it; its own searches fill the
     // current table at their end.
