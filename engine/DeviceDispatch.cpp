@@ -6,6 +6,7 @@
 #include "engine/DeviceStatus.h"
 #include "engine/DispatchRules.h"
 #include "engine/EngineEvents.h"
+#include "engine/NetworkChange.h"
 #include "engine/NotBuiltOperations.h"
 #include "engine/SessionRules.h"
 #include "engine/SessionSettings.h"
@@ -64,7 +65,7 @@ void DeviceInfo::RunTaskEntry(int operation)
     switch (row.entry)
     {
     case TaskEntryKind::NoSession:
-        NotBuiltOperations::ModifyNetwork(this);
+        NetworkChange::Run(this);
         break;
     case TaskEntryKind::ActivationStart:
         StartActivation();

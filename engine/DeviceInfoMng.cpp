@@ -42,34 +42,42 @@ DeviceInfoMng::~DeviceInfoMng() = default;
 
 void DeviceInfoMng::AppendDevices(const QList<DeviceInfo*>& devices)
 {
-    std::lock_guard<std::mutex> lock(m_listMutex);
-    m_listDevices.append(devices);
+    {
+        std::lock_guard<std::mutex> lock(m_listMutex);
+        m_listDevices.append(devices);
+    }
+    emit DevicesReplaced();
 }
 
 void DeviceInfoMng::AppendRemoteDevices(const QList<DeviceInfo*>& devices)
 {
-    std::lock_guard<std::mutex> lock(m_listMutex);
-    m_listRemoteDevices.append(devices);
+    {
+        std::lock_guard<std::mutex> lock(m_listMutex);
+        m_listRemoteDevices.append(devices);
+    }
+    emit DevicesReplaced();
 }
 
 void DeviceInfoMng::SetDevices(const QList<DeviceInfo*>& devices)
 {
-    Replace(m_listDevices, devices, m_listMutex);
+    Replace(m_listDevices, devices);
 }
 
 void DeviceInfoMng::SetRemoteDevices(const QList<DeviceInfo*>& devices)
 {
-    Replace(m_listRemoteDevices, devices, m_listMutex);
+    Replace(m_listRemoteDevices, devices);
 }
 
-void DeviceInfoMng::Replace(QList<DeviceInfo*>& list, const QList<DeviceInfo*>& devices, std::mutex& mutex)
+void DeviceInfoMng::Replace(QList<DeviceInfo*>& list, const QList<DeviceInfo*>& devices)
 {
     QList<DeviceInfo*> old;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(m_listMutex);
         old.swap(list);
         list = devices;
     }
+    // The tables drop the old pointers before any of them can be deleted.
+    emit DevicesReplaced();
     // Retired outside the lock (the innermost one): a device still in use is deleted when its
     // last use ends, an idle one on the next turn of the event loop.
     const QSet<DeviceInfo*> kept(devices.begin(), devices.end());

@@ -29,6 +29,15 @@ public:
     QList<DeviceInfo*> GetDevices() const;
     QList<DeviceInfo*> GetRemoteDevices() const;
 
+signals:
+    // A list was replaced or extended (a LAN search, the device-information page's own search,
+    // a remote search). Every table holds borrowed pointers: each page reloads on it, so none
+    // keeps a device that has left its list. Emitted on the thread that changed the list; a
+    // replacement retires the old devices only after the direct receivers have reloaded, so
+    // a replacement must come from the GUI thread (the devices' own thread).
+    void DevicesReplaced();
+
+public:
     // The exit handler's destructor leaves the device objects alone (the process is ending).
     ~DeviceInfoMng() override;
 
@@ -36,7 +45,7 @@ protected:
     DeviceInfoMng();
 
 private:
-    static void Replace(QList<DeviceInfo*>& list, const QList<DeviceInfo*>& devices, std::mutex& mutex);
+    void Replace(QList<DeviceInfo*>& list, const QList<DeviceInfo*>& devices);
     static void DestroyInstance();
 
     QList<DeviceInfo*> m_listDevices;

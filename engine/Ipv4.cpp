@@ -92,3 +92,52 @@ char* FormatIpv4(const uint8_t address[4], char* buffer, size_t size)
     std::memcpy(buffer, work, size_t(length) + 1);
     return buffer;
 }
+
+QString FormatIpv4(quint32 address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xFF)
+        .arg((address >> 8) & 0xFF)
+        .arg(address & 0xFF);
+}
+
+bool IsContiguousNetMask(quint32 mask)
+{
+    if (mask == 0 || mask == 0xFFFFFFFFu)
+        return false;
+    const quint32 hosts = ~mask;
+    return (hosts & (hosts + 1)) == 0;
+}
+
+bool IsHostAddress(quint32 address, quint32 mask)
+{
+    if (address == 0 || !IsContiguousNetMask(mask))
+        return false;
+    const quint32 host = address & ~mask;
+    const quint32 last = address & 0xFF;
+    return host != 0 && host != ~mask && last != 0 && last != 0xFF;
+}
+
+bool NextIPv4(quint32 current, quint32 mask, quint32& next)
+{
+    if (!IsContiguousNetMask(mask))
+        return false;
+    const quint32 subnet = current & mask;
+    quint32 candidate = current;
+    // At most two skips (.255 then .0) before a usable address or the subnet's end.
+    for (int step = 0; step < 3; ++step)
+    {
+        if (candidate == 0xFFFFFFFFu)
+            return false;
+        ++candidate;
+        if ((candidate & mask) != subnet)
+            return false;
+        if (IsHostAddress(candidate, mask))
+        {
+            next = candidate;
+            return true;
+        }
+    }
+    return false;
+}

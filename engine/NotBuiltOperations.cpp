@@ -35,14 +35,6 @@ NotBuiltOperations::Body NotBuiltOperations::QueuedBody(int operation, bool byFa
     }
 }
 
-void NotBuiltOperations::ModifyNetwork(DeviceInfo* device)
-{
-    device->SetStatus(STATUS_FAILED);
-    if (DeviceOwner* search = device->RowState(PAGE_SEARCH).page)
-        search->RemoveWorkDevice(device, false, true);
-    device->HandBackTo(PAGE_DEVICE_INFO, true);
-}
-
 void NotBuiltOperations::StartUpgrade(DeviceInfo* device)
 {
     // Ends through the upgrade result's own path: close, status 7, hand-back with done.

@@ -2,8 +2,8 @@
 
 class DeviceInfo;
 
-// NOT BUILT YET: placeholders for the operation bodies that later work provides (network
-// change, upgrade, defaults, parameter files, passwords, stream, OSD, clock, resets,
+// NOT BUILT YET: placeholders for the operation bodies that later work provides
+// (upgrade, defaults, parameter files, passwords, stream, OSD, clock, resets,
 // activation, reboot, device change, developer switches, the automatic-upgrade chain).
 // None of them talks to the device. Each ends its operation as a failure (status 6, or 21
 // for the queries) and hands the device back with done, so that no page waits for it; none
@@ -17,8 +17,6 @@ public:
     // The queued body of an operation; byFactoryType picks the reset by factory type.
     static Body QueuedBody(int operation, bool byFactoryType);
 
-    // Task entry body of the network change (worker, no session).
-    static void ModifyNetwork(DeviceInfo* device);
     // In place after the login.
     static void StartUpgrade(DeviceInfo* device);
     static void ExportParams(DeviceInfo* device);

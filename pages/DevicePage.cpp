@@ -2,8 +2,15 @@
 
 #include "app/LKMessageBox.h"
 #include "devicetable/CheckBoxTableView.h"
+#include "engine/DeviceInfoMng.h"
 
-DevicePage::DevicePage(QWidget* parent) : QFrame(parent) {}
+DevicePage::DevicePage(QWidget* parent) : QFrame(parent)
+{
+    // Every table holds borrowed devices: whoever replaced a list, each page reloads from it.
+    // A replacement on the GUI thread reaches the page at once, before the old devices can go;
+    // one from a library thread arrives queued (it only adds devices).
+    connect(DeviceInfoMng::Instance(), &DeviceInfoMng::DevicesReplaced, this, [this]() { ReloadDevices(); });
+}
 
 DevicePage::~DevicePage() = default;
 

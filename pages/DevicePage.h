@@ -21,7 +21,8 @@ public:
 
     // The tool bar a page turns off while its batch runs.
     virtual void SetToolBar(ToolBarFrame* toolBar) = 0;
-    // Refills the page's table from the LAN device list (after every search and at its start).
+    // Refills the page's table from its device list; runs on every change of DeviceInfoMng's
+    // lists (DevicesReplaced), whoever made it.
     virtual void ReloadDevices() = 0;
     // Filter kind of the tool bar's combo, mapped by the page to its own column.
     virtual void SetFilterColumn(int kind) = 0;

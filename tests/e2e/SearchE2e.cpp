@@ -70,13 +70,7 @@ bool SearchE2e::Start(int count, const std::string& baseIp, Reach reach, std::st
 
     if (reach == REACH_UNICAST)
     {
-        QStringList ips;
-        for (const auto& device : m_sim->fleet().devices())
-            ips << QString::fromStdString(device->ip());
-        const QByteArray list = ips.join(QLatin1Char(',')).toLatin1();
-        qputenv("ONVIF_SEARCH_TARGETS", list);
-        qputenv("MULTIDEV_SEARCH_TARGETS", list);
-        qputenv("ZOVAD_SEARCH_TARGETS", list);
+        Retarget();
         // No other interface is searched.
         qputenv("MULTIDEV_SEARCH_IFACES", "none");
         qputenv("ZOVAD_INTERFACES", "none");
@@ -97,6 +91,20 @@ bool SearchE2e::Start(int count, const std::string& baseIp, Reach reach, std::st
     LKOnvifInit();
     VODuzavOetSearchTimeout(2, 1, 2);
     return true;
+}
+
+void SearchE2e::Retarget()
+{
+    QStringList ips;
+    for (const auto& device : m_sim->fleet().devices())
+        ips << QString::fromStdString(device->ip());
+    for (const QString& ip : m_extraTargets)
+        if (!ips.contains(ip))
+            ips << ip;
+    const QByteArray list = ips.join(QLatin1Char(',')).toLatin1();
+    qputenv("ONVIF_SEARCH_TARGETS", list);
+    qputenv("MULTIDEV_SEARCH_TARGETS", list);
+    qputenv("ZOVAD_SEARCH_TARGETS", list);
 }
 
 void SearchE2e::Load(int edition, int protocol)

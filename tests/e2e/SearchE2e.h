@@ -29,6 +29,11 @@ public:
     // Starts count devices from baseIp; false with the reason in error.
     bool Start(int count, const std::string& baseIp, Reach reach, std::string& error);
     void Load(int edition, int protocol);
+    // Points the unicast searches at the devices' current addresses (after devices moved),
+    // and at extra addresses given before Start: the private-protocol library reads its
+    // targets once, at its start, so addresses devices will move to are named up front.
+    void Retarget();
+    void SetExtraTargets(const QStringList& ips) { m_extraTargets = ips; }
     DevsimHarness& Sim() { return *m_sim; }
     bool HasSide(const char* name) const;
 
@@ -48,4 +53,5 @@ public:
 private:
     ShellTestEnv m_env;
     std::unique_ptr<DevsimHarness> m_sim;
+    QStringList m_extraTargets;
 };

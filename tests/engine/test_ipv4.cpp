@@ -13,6 +13,10 @@ private slots:
     void parse();
     void formatFitsOrRefuses_data();
     void formatFitsOrRefuses();
+    void masks_data();
+    void masks();
+    void stepping_data();
+    void stepping();
 };
 
 void TestIpv4::parse_data()
@@ -94,6 +98,92 @@ void TestIpv4::formatFitsOrRefuses()
     {
         QVERIFY(result == buffer);
         QCOMPARE(QByteArray(buffer), expected);
+    }
+}
+
+namespace
+{
+quint32 Ip(const char* text)
+{
+    quint32 address = 0;
+    if (!ParseIPv4(QString::fromLatin1(text), address))
+        qFatal("bad test address %s", text);
+    return address;
+}
+} // namespace
+
+void TestIpv4::masks_data()
+{
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<bool>("contiguous");
+    QTest::newRow("/24") << "255.255.255.0" << true;
+    QTest::newRow("/1") << "128.0.0.0" << true;
+    QTest::newRow("/30") << "255.255.255.252" << true;
+    QTest::newRow("/31") << "255.255.255.254" << true;
+    QTest::newRow("hole") << "255.0.255.0" << false;
+    QTest::newRow("inverted") << "0.0.0.255" << false;
+    QTest::newRow("none") << "0.0.0.0" << false;
+    QTest::newRow("all") << "255.255.255.255" << false;
+}
+
+void TestIpv4::masks()
+{
+    QFETCH(QString, mask);
+    QFETCH(bool, contiguous);
+    quint32 value = 0;
+    QVERIFY(ParseIPv4(mask, value));
+    QCOMPARE(IsContiguousNetMask(value), contiguous);
+}
+
+// The one stepping rule of every page that hands out consecutive addresses: carried into the
+// upper parts, never .0 or .255, never outside the subnet of the address and mask.
+void TestIpv4::stepping_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<QString>("next"); // empty: none left
+
+    QTest::newRow("plain") << "192.168.1.10"
+                           << "255.255.255.0"
+                           << "192.168.1.11";
+    QTest::newRow("/24 ends at .254") << "192.168.1.254"
+                                      << "255.255.255.0"
+                                      << "";
+    QTest::newRow("/16 carries over .255 and .0") << "10.0.1.254"
+                                                  << "255.255.0.0"
+                                                  << "10.0.2.1";
+    QTest::newRow("/16 ends before broadcast") << "10.0.255.254"
+                                               << "255.255.0.0"
+                                               << "";
+    QTest::newRow("/8 carries twice") << "10.0.255.254"
+                                      << "255.0.0.0"
+                                      << "10.1.0.1";
+    QTest::newRow("/30 has two hosts") << "192.168.1.1"
+                                       << "255.255.255.252"
+                                       << "192.168.1.2";
+    QTest::newRow("/30 after its last host") << "192.168.1.2"
+                                             << "255.255.255.252"
+                                             << "";
+    QTest::newRow("bad mask") << "192.168.1.10"
+                              << "255.0.255.0"
+                              << "";
+    QTest::newRow("top of the space") << "255.255.255.254"
+                                      << "128.0.0.0"
+                                      << "";
+}
+
+void TestIpv4::stepping()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, mask);
+    QFETCH(QString, next);
+    quint32 address = 0;
+    const bool stepped = NextIPv4(Ip(from.toLatin1().constData()), Ip(mask.toLatin1().constData()), address);
+    QCOMPARE(stepped, !next.isEmpty());
+    if (stepped)
+    {
+        QCOMPARE(FormatIpv4(address), next);
+        QVERIFY(IsHostAddress(address, Ip(mask.toLatin1().constData())));
     }
 }
 

@@ -309,16 +309,15 @@ void TestMainFrame::everyPageGetsToolBarAndReload()
         QCOMPARE(stack.pages[i]->ToolBar(), login ? nullptr : frame.ToolBar());
     }
 
-    // A search empties, then refills, every page's table but the login and remote-search pages'.
+    // The end of a search changes the device list: every page reloads, once.
     stack.ClearCalls();
     DeliverAndEnd({"127.0.0.2", "127.0.0.3"});
     for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
     {
         if (i == MainFrame::PAGE_SEARCH)
             continue;
-        const bool reloads = i != MainFrame::PAGE_LOGIN && i != MainFrame::PAGE_EXTRANET_SEARCH;
-        QCOMPARE(stack.pages[i]->Calls(), reloads ? QStringList{"ReloadDevices"} : QStringList{});
-        QCOMPARE(stack.pages[i]->Reloaded().size(), reloads ? 2 : 0);
+        QCOMPARE(stack.pages[i]->Calls(), QStringList{"ReloadDevices"});
+        QCOMPARE(stack.pages[i]->Reloaded().size(), 2);
     }
     stack.ClearCalls();
     frame.ToolBar()->TabButton(ToolBarFrame::TabSearch)->click();

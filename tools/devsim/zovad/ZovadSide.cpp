@@ -977,8 +977,14 @@ void ZovadSideImpl::onSetNet(const std::vector<uint8_t>& payload, const sockaddr
     SimDeviceState s = sim.snapshot();
     if (s.faults.silence || sim.rebooting())
         return;
+    // op.net.drop_after_change: the device takes the change and drops off before it answers
+    // (and stays silent to the repeats), as a device that restarts its network at once.
+    const auto drop = s.ops.find("net.drop_after_change");
+    const bool dropsAfterChange = drop != s.ops.end() && drop->second == "1";
     auto sendResult = [&](uint32_t status)
     {
+        if (status == 0 && dropsAfterChange)
+            return;
         TlvWriter w;
         w.str(tMac, mac).bytes(tNonce, nonce, 16);
         FrameHeader h;
