@@ -1,5 +1,6 @@
 // 1,000 devsim devices: a multi-device search to its end marker, then 1,000 logins from
 // 2 x ideal thread count + 2 concurrent callers. Prints figures; judges nothing.
+#include "FreePort.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,18 +70,6 @@ const char* OnLogin(const char* json, void* user)
     w->done = true;
     w->cv.notify_all();
     return json;
-}
-
-unsigned short FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    socklen_t len = sizeof a;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
 }
 
 } // namespace

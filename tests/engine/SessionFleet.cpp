@@ -1,4 +1,5 @@
 #include "SessionFleet.h"
+#include "FreePort.h"
 
 #include "engine/DeviceInfo.h"
 #include "engine/HttpClient.h"
@@ -18,21 +19,6 @@
 
 namespace
 {
-unsigned short FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    unsigned short port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    close(fd);
-    return port;
-}
-
 void PutText(char* field, size_t width, const std::string& text)
 {
     std::memset(field, 0, width);

@@ -2,6 +2,7 @@
 // answer on the same address and web port, as the program's ONVIF session and multi-device login
 // expect. Runs in a private network namespace, so the sides' discovery sockets stay apart from
 // other tests.
+#include "FreePort.h"
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -39,20 +40,6 @@ std::string Ip(const uint8_t a[4])
     char buf[INET_ADDRSTRLEN];
     inet_ntop(AF_INET, a, buf, sizeof buf);
     return buf;
-}
-
-unsigned short FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    socklen_t len = sizeof a;
-    unsigned short port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
 }
 
 struct OnvifSession
