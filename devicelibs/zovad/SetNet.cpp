@@ -196,6 +196,9 @@ int ChangeNetwork(Library& lib, const NewDevInfoRecord& rec)
         .bytes(tPubKey, keys.pub.data(), 32)
         .bytes(tSealed, sealed.data(), sealed.size());
     auto setFrame = EncodeFrame(sh, sw.data());
+    // The device derives the password key before it answers, which takes a slow device a while:
+    // its window starts with the first sealed change, not with the key request.
+    start = std::chrono::steady_clock::now();
     while (elapsed() < kSetNetWindowMs)
     {
         sendAll(setFrame, &device);

@@ -20,11 +20,11 @@ constexpr int kRequestPollMs = 50;
 constexpr int kUpgradeEndTimeoutMs = 30000;
 // Heartbeats missed in a row before the connection counts as lost (104).
 constexpr int kHeartbeatMisses = 3;
-// Network change without a session: the key request is repeated every retry for the window,
-// then the sealed change likewise (about 3 s in all).
-constexpr int kKeyRequestWindowMs = 1500;
+// Network change without a session: the key request is repeated every retry for its window,
+// then the sealed change likewise for its own window (about 6 s in all at the most).
+constexpr int kKeyRequestWindowMs = 2000;
 constexpr int kKeyRequestRetryMs = 300;
-constexpr int kSetNetWindowMs = 3000;
+constexpr int kSetNetWindowMs = 4000;
 constexpr int kSetNetRetryMs = 500;
 
 } // namespace zovad
