@@ -11,6 +11,7 @@
 #include "pages/LoginPage.h"
 #include "pages/OsdPage.h"
 #include "pages/PlaceholderPage.h"
+#include "pages/config/ChangePassword.h"
 #include "pages/search/SearchFrame.h"
 
 #include <QAbstractButton>
@@ -44,7 +45,6 @@ const PlaceholderSpec kPlaceholders[] = {
     {MainFrame::PAGE_IMPORT_EXPORT, "ImportExportFrame", TextId(112)},
     {MainFrame::PAGE_EXPORT_EXCEL, "ExportExcel", TextId(168)},
     {MainFrame::PAGE_EXTRANET_SEARCH, "ExtranetsearchFrame", TextId(159)},
-    {MainFrame::PAGE_CHANGE_PASSWORD, "ChangePassword", TextId(169)},
     {MainFrame::PAGE_STREAM, "StreamConfigFrame", TextId(171)},
     {MainFrame::PAGE_OSD, "OSDConfig", TextId(180)},
     {MainFrame::PAGE_RECOVERY, "RecoveryDevice", TextId(196)},
@@ -210,6 +210,11 @@ void MainFrame::CreatePages(const PageMaker& makePage)
         }
         if (makePage && (m_pPages[index] = makePage(index, this)))
             continue;
+        if (index == PAGE_CHANGE_PASSWORD)
+        {
+            m_pPages[index] = new ChangePassword(this);
+            continue;
+        }
         for (const PlaceholderSpec& spec : kPlaceholders)
         {
             if (spec.index == index)

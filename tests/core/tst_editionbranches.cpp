@@ -12,8 +12,13 @@ namespace
 
 // The tables that may compare edition codes.
 const char* const kTables[] = {
-    "core/EditionTraits.cpp", "core/EditionTable.cpp",           "app/ShellEdition.cpp",
-    "app/ToolBarEdition.cpp", "devicetable/core/ColumnSets.cpp", "pages/search/SearchPanelEdition.cpp",
+    "core/EditionTraits.cpp",
+    "core/EditionTable.cpp",
+    "app/ShellEdition.cpp",
+    "app/ToolBarEdition.cpp",
+    "devicetable/core/ColumnSets.cpp",
+    "pages/search/SearchPanelEdition.cpp",
+    "pages/config/ChangePasswordEdition.cpp",
 };
 
 // The only files that may read the settings object's code directly.

@@ -7,6 +7,7 @@
 #include "engine/DeviceInfoMng.h"
 #include "pages/MainFrame.h"
 #include "pages/PlaceholderPage.h"
+#include "pages/config/ChangePassword.h"
 #include "pages/search/SearchFrame.h"
 #include "tests/app/ShellTestEnv.h"
 #include "tests/pages/RecordingPage.h"
@@ -161,7 +162,9 @@ void TestMainFrame::pagesAtTheirIndices()
     for (int i = 0; i < MainFrame::PAGE_COUNT; ++i)
     {
         QCOMPARE(frame.Stack()->widget(i)->objectName(), QString::fromLatin1(names[i]));
-        if (i != MainFrame::PAGE_SEARCH)
+        if (i == MainFrame::PAGE_CHANGE_PASSWORD)
+            QVERIFY(qobject_cast<ChangePassword*>(frame.Stack()->widget(i)));
+        else if (i != MainFrame::PAGE_SEARCH)
             QVERIFY(qobject_cast<PlaceholderPage*>(frame.Stack()->widget(i)));
     }
     QCOMPARE(frame.Stack()->currentIndex(), 0);
