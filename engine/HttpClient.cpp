@@ -202,28 +202,10 @@ bool HttpClient::PostJson(const std::string& request)
     CURL* c = m_hCurl;
     Sink bodySink{&m_strResponse, size_t(m_settings.maxReplyBytes), false};
     Sink headerSink{&m_strHeaders, kMaxHeaderBytes, false};
-    curl_easy_setopt(c, CURLOPT_URL, m_strUrl.c_str());
-    curl_easy_setopt(c, CURLOPT_PORT, port);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_bHttps ? "https" : "http");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+    SetPostOptions(c, port, headers.list, body.data(), (long long)body.size(), bodySink, headerSink);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_settings.totalTimeoutMs));
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &bodySink);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpClient::WriteBody);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &headerSink);
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnTransferInfo);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
-    if (m_bHttps)
-        devlib::TrustStore::Apply(c);
     const CURLcode rc = curl_easy_perform(c);
     const bool ok = Finish(c, rc, bodySink, headerSink);
     // The handle must not keep pointers to this call's buffers.
@@ -274,19 +256,35 @@ bool HttpClient::PostUpload(const std::string& url, const std::string& upgradeTo
     Sink headerSink{&m_strHeaders, kMaxHeaderBytes, false};
     const curl_off_t rate =
         curl_off_t(std::max(1, speedFactor)) * curl_off_t(m_settings.uploadBytesPerSecond);
-    curl_easy_setopt(c, CURLOPT_URL, m_strUrl.c_str());
-    curl_easy_setopt(c, CURLOPT_PORT, port);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_bHttps ? "https" : "http");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, data.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(size));
+    SetPostOptions(c, port, headers.list, data.data(), (long long)size, bodySink, headerSink);
     curl_easy_setopt(c, CURLOPT_MAX_SEND_SPEED_LARGE, rate);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPIDLE, 1L);
     curl_easy_setopt(c, CURLOPT_TCP_KEEPINTVL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(m_settings.uploadConnectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(m_settings.uploadTotalTimeoutMs));
+    m_bUploading = true;
+    const CURLcode rc = curl_easy_perform(c);
+    m_bUploading = false;
+    const bool ok = Finish(c, rc, bodySink, headerSink);
+    if (rc != CURLE_OK && rc != CURLE_OPERATION_TIMEDOUT)
+        qDebug("Curl error %d", int(rc));
+    curl_easy_cleanup(c);
+    return ok;
+}
+
+void HttpClient::SetPostOptions(CURL* c, long port, void* headerList, const char* body, long long size,
+                                Sink& bodySink, Sink& headerSink)
+{
+    // What every post of ours shares: its own URL, scheme and headers, the body as given, capped
+    // sinks, no redirect, progress to this client, and the trust rule on HTTPS.
+    curl_easy_setopt(c, CURLOPT_URL, m_strUrl.c_str());
+    curl_easy_setopt(c, CURLOPT_PORT, port);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, m_bHttps ? "https" : "http");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(headerList));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(size));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &HttpClient::WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &bodySink);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &HttpClient::WriteBody);
@@ -299,14 +297,6 @@ bool HttpClient::PostUpload(const std::string& url, const std::string& upgradeTo
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
     if (m_bHttps)
         devlib::TrustStore::Apply(c);
-    m_bUploading = true;
-    const CURLcode rc = curl_easy_perform(c);
-    m_bUploading = false;
-    const bool ok = Finish(c, rc, bodySink, headerSink);
-    if (rc != CURLE_OK && rc != CURLE_OPERATION_TIMEDOUT)
-        qDebug("Curl error %d", int(rc));
-    curl_easy_cleanup(c);
-    return ok;
 }
 
 bool HttpClient::Finish(CURL* curl, int result, Sink& body, Sink& headers)

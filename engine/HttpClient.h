@@ -69,6 +69,9 @@ private:
         size_t cap = 0;
         bool overflow = false;
     };
+    // headerList: the request's curl_slist.
+    void SetPostOptions(CURL* c, long port, void* headerList, const char* body, long long size,
+                        Sink& bodySink, Sink& headerSink);
     static size_t WriteBody(char* data, size_t size, size_t count, void* target);
     static int OnTransferInfo(void* self, long long dlTotal, long long dlNow, long long ulTotal,
                               long long ulNow);

@@ -1,5 +1,5 @@
 // The secure fields against answers from outside this code: RFC 4648 (Base64), RFC 7914 (PBKDF2),
-// RFC 5869 (HKDF), RFC 7748 (X25519), the GCM specification's AES-256 cases, the known answers of
+// RFC 5869 (HKDF), RFC 7748 (X25519), the published AES-256-GCM test vectors, the known answers of
 // the reviewers' notes (an independent implementation), and the openssl command line for the
 // composition itself. Then the refusals: nothing undefined is ever handed out.
 #include "engine/SecureFields.h"
@@ -256,7 +256,7 @@ void TestSecureFields::x25519Rfc7748()
 
 void TestSecureFields::aesGcmSpecCases_data()
 {
-    // Test cases 13 to 15 of the GCM specification (256-bit keys, no additional data).
+    // Published AES-256-GCM test vectors, cases 13 to 15 (256-bit keys, no additional data).
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("iv");
     QTest::addColumn<QByteArray>("plain");
